@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::printf("TOVAMI %s\n", TOVAMI_VERSION);
+    return 0;
+}

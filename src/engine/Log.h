@@ -1,0 +1,95 @@
+#pragma once
+// Log facade: every log line of the game goes through here, so sinks (stderr, a file, a test
+// capture) can be attached and detached at run time.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TOVAMI::Engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+std::string_view ToString(LogLevel level);
+
+// Receives every line logged while attached. Called with the log's lock held, from any thread
+// that logs; implementations must not log themselves.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void Write(LogLevel level, std::string_view text) = 0;
+};
+
+class Log {
+public:
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    static void Write(LogLevel level, std::string_view text);
+
+    static void AddSink(std::shared_ptr<LogSink> sink);
+    static void RemoveSink(const std::shared_ptr<LogSink>& sink);
+    static void RemoveAllSinks();
+
+    // Lines below this level are dropped before they reach any sink.
+    static void SetMinimumLevel(LogLevel level);
+};
+
+// Writes "[level] text" lines to stderr.
+class StderrLogSink final : public LogSink {
+public:
+    void Write(LogLevel level, std::string_view text) override;
+};
+
+// Appends "[level] text" lines to a file, flushed per line so a crash loses nothing.
+class FileLogSink final : public LogSink {
+public:
+    explicit FileLogSink(const std::string& path);  // creates the file's folder when missing
+    ~FileLogSink() override;
+    bool IsOpen() const { return file_ != nullptr; }
+    void Write(LogLevel level, std::string_view text) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+struct LogEntry {
+    LogLevel Level;
+    std::string Text;
+    bool operator==(const LogEntry&) const = default;
+};
+
+// Keeps every line in memory; tests read them back.
+class CaptureLogSink final : public LogSink {
+public:
+    void Write(LogLevel level, std::string_view text) override;
+    std::vector<LogEntry> Entries() const;
+    std::vector<std::string> Texts(LogLevel level) const;  // texts of one level, in order
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogEntry> entries_;
+};
+
+// Attaches a capture sink for the lifetime of the object.
+class ScopedLogCapture {
+public:
+    ScopedLogCapture();
+    ~ScopedLogCapture();
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+    std::vector<LogEntry> Entries() const { return sink_->Entries(); }
+    std::vector<std::string> Infos() const { return sink_->Texts(LogLevel::Info); }
+    std::vector<std::string> Warnings() const { return sink_->Texts(LogLevel::Warning); }
+    std::vector<std::string> Errors() const { return sink_->Texts(LogLevel::Error); }
+    void Clear() { sink_->Clear(); }
+
+private:
+    std::shared_ptr<CaptureLogSink> sink_;
+};
+
+}  // namespace TOVAMI::Engine

@@ -119,3 +119,29 @@ TEST(DictionaryList, DeleteKeepsSlotsAndMissingKeyThrows) {
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_TRUE(list.Values().empty());
 }
+
+#include "common/NumberText.h"
+
+TEST(NumberText, FormatsShortestFloat32Text) {
+    const std::pair<float, const char*> cases[] = {
+        {0.1f, "0.1"}, {1.0f, "1"}, {-2.5f, "-2.5"}, {1e-7f, "1e-07"}, {0.06656f, "0.06656"},
+        {16777216.0f, "16777216"}, {std::nanf(""), "NaN"}, {-INFINITY, "-Infinity"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(FormatFloat(value), text);
+    EXPECT_EQ(FormatFloatWithPoint(1.0f), "1.0");
+    EXPECT_EQ(FormatFloatWithPoint(0.1f), "0.1");
+    EXPECT_EQ(FormatFloatWithPoint(1e-7f), "1e-07");
+}
+
+TEST(NumberText, ParsesOnlyWholeDecimalNumbers) {
+    EXPECT_EQ(ParseInt32("-12"), -12);
+    EXPECT_EQ(ParseInt32("+7"), 7);
+    for (const char* bad : {"", "1.5", " 1", "1 ", "0x10", "+-1", "99999999999", "-"})
+        EXPECT_FALSE(ParseInt32(bad).has_value()) << bad;
+    EXPECT_EQ(ParseFloat("0.1"), 0.1f);
+    EXPECT_EQ(ParseFloat("-.5"), -0.5f);
+    EXPECT_EQ(ParseFloat("1e3"), 1000.0f);
+    EXPECT_EQ(ParseFloat("+2."), 2.0f);
+    for (const char* bad : {"", "inf", "nan", "-inf", "1,5", "0x1p3", " 1", "1e", "e3", "."})
+        EXPECT_FALSE(ParseFloat(bad).has_value()) << bad;
+}

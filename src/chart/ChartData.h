@@ -15,6 +15,10 @@
 
 namespace TOVAMI::Data {
 
+// Three-way comparison in the total order of floats: NaN before every number, two NaNs equal,
+// −0 equal to +0. Returns −1, 0 or 1.
+int CompareFloat(float a, float b);
+
 enum class NoteType : std::int32_t { Click = 0, Drag = 1, DFlick = 2, Hold = 3, Flick = 4 };
 
 // Flags, combined with |.
@@ -87,6 +91,7 @@ struct EventLayerData {
     EventList* GetEventByIndex(int index);
     const EventList* GetEventByIndex(int index) const;
     // Replaces the list of that kind with `length` default events; outside the range: no change.
+    // A negative length throws std::invalid_argument.
     void InitEventByIndex(int index, int length);
 };
 
@@ -100,7 +105,7 @@ struct CameraData {
 
     EventList* GetEventByIndex(int index);  // 0–5 as for tracks, 6 = FOVEvent
     const EventList* GetEventByIndex(int index) const;
-    void InitEventByIndex(int index, int length);
+    void InitEventByIndex(int index, int length);  // as for tracks
 };
 
 struct TrackData {
@@ -113,11 +118,12 @@ struct TrackData {
     bool NoteSpeedFixing = false;
 };
 
+// A chart's own easing curve. Without data a curve is linear; a negative duration gives 0.
 class CustomEasingData {
 public:
     virtual ~CustomEasingData() = default;
-    virtual float Evaluate(float x) const = 0;
-    virtual float Evaluate(float time, float duration) const = 0;
+    virtual float Evaluate(float x) const = 0;                       // eased fraction at progress x
+    virtual float Evaluate(float time, float duration) const = 0;    // at `time` s of `duration` s
     virtual std::unique_ptr<CustomEasingData> Clone() const = 0;
 };
 

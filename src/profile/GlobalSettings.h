@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace TOVAMI::Global {
 
 class GlobalSettings {
 public:
+    // The profile's JsonDict entry that holds the record.
+    static constexpr std::string_view SettingsKey = "Global_Settings";
+
     float MusicVolume = 1;
     float HitSoundVolume = 1;
     float UIVolume = 1;
@@ -35,15 +39,23 @@ public:
     // The stored form: indented JSON, members in their fixed order.
     std::string ToJson() const;
     // Reads over `defaults`: missing members keep the default, unknown ones are ignored. Throws on
-    // text that is not a settings record.
-    static GlobalSettings FromJson(const std::string& json, GlobalSettings defaults = {});
+    // text that is not a settings record. (Two overloads: GCC rejects a `= {}` default argument
+    // of the class's own type inside the class.)
+    static GlobalSettings FromJson(const std::string& json, GlobalSettings defaults);
+    static GlobalSettings FromJson(const std::string& json);
 
-    // The shared instance, read from the profile on first access.
+    // The shared instance, read from the profile on first access. When the stored JSON is not
+    // a settings record, that first access throws and the defaults become the shared instance.
     static GlobalSettings& CurrentSettings();
     // Makes `settings` the shared instance and stores it in the profile.
     static void SaveSettings(const GlobalSettings& settings);
     // Makes `settings` the shared instance without touching the profile (tools, tests).
     static void UseSettings(const GlobalSettings& settings);
+    // Forgets the shared instance: the next CurrentSettings() reads the profile again (tests).
+    static void ResetCurrentSettings();
+
+    // Same values as read: the note speed compares as clamped.
+    bool operator==(const GlobalSettings& other) const;
 
 private:
     float globalNoteSpeed_ = 0;  // stored value; reads clamp it

@@ -1,0 +1,103 @@
+#pragma once
+// The persistent key-value store: typed entries (int32, float32, string) under string names, kept
+// in one JSON file. Every change rewrites the whole file atomically (temporary file in the same
+// folder, then rename), so a crash at any moment leaves either the previous or the new file. The
+// file it replaces is kept as "<file>.bak"; a damaged file is moved aside, never overwritten.
+//
+// File form: one JSON object, one member per entry: "name": {"t":"int"|"float"|"string","v":value}.
+// Floats are written as the shortest text that reads back as the same float32 (with ".0" when
+// integral); NaN and the infinities, which JSON cannot hold as numbers, as the strings "NaN",
+// "Infinity", "-Infinity".
+//
+// Main thread only; nothing is locked.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace TOVAMI::Engine {
+
+enum class KeyValueType { Int, Float, String };
+
+class KeyValueStore {
+public:
+    using Value = std::variant<std::int32_t, float, std::string>;  // index = KeyValueType
+    using Entries = std::map<std::string, Value, std::less<>>;
+
+    // Opens the store kept in `file` and loads it. A damaged file is moved aside as
+    // "<file>.corrupt-<UTC time>" with a logged warning and "<file>.bak" is loaded instead
+    // (and written back as the file); the store starts empty only when that fails too, or when
+    // neither file exists. Does not throw for bad or unreadable files.
+    explicit KeyValueStore(std::filesystem::path file);
+
+    const std::filesystem::path& FilePath() const { return file_; }
+
+    bool HasKey(std::string_view key) const;
+    std::optional<KeyValueType> TypeOf(std::string_view key) const;
+    std::size_t Count() const { return entries_.size(); }
+    const Entries& AllEntries() const { return entries_; }
+
+    // The stored value, or `defaultValue` when the key is absent or holds another type.
+    std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+
+    // Adds or replaces the entry (whatever type it held) and rewrites the file. A failed write
+    // is logged, the value is kept in memory, and the next change or Flush tries again.
+    void SetInt(std::string_view key, std::int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+    // Removes the entry and rewrites the file; an absent key changes nothing.
+    void DeleteKey(std::string_view key);
+    // Removes every entry and rewrites the file (the old one becomes the backup).
+    void DeleteAll();
+    // Forces the file and its folder to disk (fsync); retries a write that failed.
+    void Flush();
+
+    // True when the file on disk holds the entries in memory (the last write succeeded).
+    bool IsWritten() const { return !dirty_; }
+
+    // The file form. Parse throws std::runtime_error for anything but a complete, well-typed
+    // store file; invalid UTF-8 in names or strings is written as U+FFFD.
+    static Entries ParseFile(std::string_view text);
+    static std::string FormatFile(const Entries& entries);
+
+private:
+    void Load();
+    bool TryLoad(const std::filesystem::path& path, const char* what);
+    void Set(std::string_view key, Value value);
+    void Write(bool sync);
+    void WriteFileAtomically(const std::string& text, bool sync);
+    void KeepBackup();
+
+    std::filesystem::path file_;
+    Entries entries_;
+    bool fileIsGood_ = false;  // file_ exists and was written or read by us: worth a backup
+    bool dirty_ = false;       // the file lags behind entries_ (a write failed)
+};
+
+// "<original>.corrupt-<UTC time>" (e.g. "prefs.json.corrupt-20250131T120000Z"), with "-2", "-3",
+// ... appended when that name is taken. Where damaged data is kept aside.
+std::filesystem::path CorruptCopyPath(const std::filesystem::path& original);
+
+// The game's one store, "<data folder>/prefs.json", opened on first use.
+class PlayerPrefs {
+public:
+    static constexpr std::string_view FileName = "prefs.json";
+
+    // Opens the store in DataFolder::Path() on the first call.
+    static KeyValueStore& Store();
+    // (Re)opens the store in `folder` (tests, or after the data folder changed).
+    static KeyValueStore& Open(const std::filesystem::path& folder);
+    // Drops the open store; the next Store() opens it again from the data folder.
+    static void Close();
+};
+
+}  // namespace TOVAMI::Engine

@@ -1,0 +1,113 @@
+#pragma once
+// The player's profile: one TovPrefsData record kept in memory and stored, serialised and
+// encrypted, as one entry of the engine's key-value store. Every setter writes the whole record
+// at once. Values kept directly in the engine store by older versions move into the record on
+// first read. Main thread only.
+
+#include "profile/TovPrefsData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace TOVAMI::Global {
+
+class TovPrefs {
+public:
+    // The engine store entry that holds the encrypted record.
+    static constexpr std::string_view PrefsKey = "xlrxjkiworzg";
+
+    // Loads the record from the engine store. A missing entry gives a new record; an entry that
+    // cannot be decoded also gives a new record, after its text is saved beside the store file
+    // ("xlrxjkiworzg.corrupt-<UTC time>") and a warning is logged. Writes nothing to the store.
+    static void InitPrefs();
+    static bool IsInited();
+    // The live record (loaded on first use).
+    static TovPrefsData& CurrentPrefs();
+
+    // Stamps and stores the live record (without forcing it to disk).
+    static void SavePrefsLocal();
+    // Adopts `prefs` (a cloud save) as the live record, stamped now, stores it and forces the
+    // engine store to disk. The caller restarts the game: other caches are not reloaded.
+    static void ReplacePrefsLocal(TovPrefsData prefs);
+
+    // The record's value, else a value migrated from an old engine-store entry of that name,
+    // else `defaultValue` (never stored).
+    static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
+    static bool GetBool(std::string_view key, bool defaultValue = false);
+    static float GetFloat(std::string_view key, float defaultValue = 0);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+
+    // Adds or overwrites the value and stores the whole record.
+    static void SetInt(std::string_view key, std::int32_t value);
+    static void SetBool(std::string_view key, bool value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetString(std::string_view key, std::string_view value);
+
+    // An object stored as indented JSON in JsonDict. T either has `std::string ToJson() const`
+    // and `static T FromJson(const std::string&)`, or converts with nlohmann::json (lists of
+    // strings). Throws when the stored JSON does not fit T.
+    template <class T>
+    static T GetClass(std::string_view key, T defaultValue);
+    template <class T>
+    static void SetClass(std::string_view key, const T& value);
+
+    // True when any map of the record, or else the engine store, has `key`.
+    static bool HasKey(std::string_view key);
+
+    // The stored text of a record (JSON, encrypted, Base64) and back; Decode throws when the
+    // text is not a record. Also the cloud-save form.
+    static std::string EncodeRecord(const TovPrefsData& data);
+    static TovPrefsData DecodeRecord(std::string_view storedText);
+
+    // Forgets the live record: the next access loads it again (tests, or after the engine store
+    // was reopened on another folder).
+    static void Reset();
+
+private:
+    static std::optional<std::string> RecordClassJson(std::string_view key);
+    static std::optional<std::string> OldStoreString(std::string_view key);
+    static void DeleteOldStoreEntry(std::string_view key);
+    static void SetClassJson(std::string_view key, std::string json);
+
+    template <class T>
+    static std::string WriteClass(const T& value) {
+        if constexpr (requires { { value.ToJson() } -> std::convertible_to<std::string>; }) {
+            return value.ToJson();
+        } else {
+            return nlohmann::ordered_json(value).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        }
+    }
+    template <class T>
+    static T ReadClass(const std::string& json) {
+        if constexpr (requires { { T::FromJson(json) } -> std::convertible_to<T>; }) {
+            return T::FromJson(json);
+        } else {
+            return nlohmann::ordered_json::parse(json).template get<T>();
+        }
+    }
+};
+
+template <class T>
+T TovPrefs::GetClass(std::string_view key, T defaultValue) {
+    if (const auto json = RecordClassJson(key)) return ReadClass<T>(*json);
+    if (const auto old = OldStoreString(key)) {
+        // Parsed before anything moves: a value that does not fit T stays where it was.
+        T value = ReadClass<T>(*old);
+        SetClass(key, value);
+        DeleteOldStoreEntry(key);
+        return value;
+    }
+    return defaultValue;
+}
+
+template <class T>
+void TovPrefs::SetClass(std::string_view key, const T& value) {
+    SetClassJson(key, WriteClass(value));
+}
+
+}  // namespace TOVAMI::Global

@@ -2,12 +2,20 @@
 // Chart reading and preparation.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/ChartData.h"
 
 namespace TOVAMI::Utils {
+
+// A chart text that cannot be read; the message names the line (or legacy record) at fault.
+class ChartReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class ChartUtility {
 public:
@@ -25,10 +33,34 @@ public:
     static constexpr std::string_view Storyboard = "~";
     static constexpr std::string_view CustomEasing = "=";
 
+    // The first line of the restored text's header ("#_" with its number symbol restored).
+    static constexpr std::string_view V4Restored = "#4";
+    // Prefix of every failed read in the error log; the failure's message follows.
+    static constexpr std::string_view ReadFailedLog = "谱面读取失败\n";
+
+    // A chart file's text (version 4 as stored, the same encrypted, or legacy) → a prepared chart,
+    // or nothing; a failure is logged as ReadFailedLog + message. Applies the current
+    // GlobalSettings (user chart offset, note speed), so set them before calling.
+    static std::optional<Data::ChartData> ReadChart(std::string_view input);
+
+    // Stored text → restored text (the twelve number symbols put back).
+    static std::string ConvertChartKeyword(std::string_view text);
+
+    // Restored version-4 text → prepared chart. Throws ChartReadError (or what preparation throws)
+    // on any failure; ReadChart reports it.
+    static Data::ChartData ReadFormatV4(std::string_view text);
+
     // Preparation, run by the readers after sorting. Both throw std::runtime_error on a track
     // without Notes or EventLayers.
     static void InitNoteHighLight(Data::ChartData& chart);
     static void InitSpeedEvents(Data::ChartData& chart);
+
+    // The readers' sort: the same result as Utility::FastSort, without its quadratic cost on lists
+    // whose equal elements are indistinguishable (then every correct sort agrees with it).
+    static void SortNotes(std::vector<Data::NoteData>& notes);
+    static void SortEvents(std::vector<Data::TrackEvent>& events);
+
+    class ChartUtilityObsoleted;  // the legacy version-3 reader, chart/ChartUtilityObsoleted.h
 };
 
 }  // namespace TOVAMI::Utils

@@ -1,5 +1,6 @@
 #include "common/Utility.h"
 
+#include "engine/Application.h"
 #include "engine/Log.h"
 
 namespace TOVAMI::Utils {
@@ -39,6 +40,12 @@ bool Utility::TryAndCatch(const std::function<void()>& tryToDo,
         }
     }
     return false;
+}
+
+Engine::Tween Utility::WaitToDo(float waitTime, std::function<void()> act) {
+    return Engine::Application::Current().GetTweens().Timer(waitTime).OnComplete([act = std::move(act)] {
+        if (act) act();
+    });
 }
 
 }  // namespace TOVAMI::Utils

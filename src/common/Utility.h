@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Tween.h"
+
 namespace TOVAMI::Utils {
 
 namespace Detail {
@@ -26,8 +28,15 @@ void FastSortRange(It first, std::ptrdiff_t left, std::ptrdiff_t right, Compare&
             while (i < j && !(compare(first[i], first[j]) > 0)) ++i;
             std::iter_swap(first + j, first + i);
         }
-        FastSortRange(first, left, i - 1, compare);
-        left = i + 1;
+        // The two sides are independent: recurse into the smaller one and loop on the larger,
+        // which keeps the result and bounds the stack depth by log n.
+        if (i - left < right - i) {
+            FastSortRange(first, left, i - 1, compare);
+            left = i + 1;
+        } else {
+            FastSortRange(first, i + 1, right, compare);
+            right = i - 1;
+        }
     }
 }
 
@@ -66,6 +75,10 @@ public:
     // "Failed To Catch Error!\n" + its message. True only when the action succeeded (or is absent).
     static bool TryAndCatch(const std::function<void()>& tryToDo,
                             const std::function<void(const std::exception&)>& catchToDo = {});
+
+    // Runs `act` after `waitTime` seconds of game time, timed by a tween of the current
+    // application (a zero-length one for 0), which is returned so the caller can kill it.
+    static Engine::Tween WaitToDo(float waitTime, std::function<void()> act);
 
     template <class Range, class Action>
     static void ForEach(Range&& range, Action&& action) {

@@ -1,0 +1,140 @@
+// The mixer callback under a heavy load: looping music through a gliding low-pass and high-pass,
+// plus 32 hit-sound voices, at 48 kHz. Prints the callback's CPU time as a share of the buffer's
+// duration and counts heap allocations made inside Render (there must be none).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/HitSoundPlayer.h"
+#include "engine/audio/Mixer.h"
+
+namespace {
+
+thread_local bool countingAllocations = false;
+std::atomic<long> allocationsInRender{0};
+
+void* Allocate(std::size_t size) {
+    if (countingAllocations) allocationsInRender.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+    if (countingAllocations) allocationsInRender.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try { return Allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try { return Allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace TOVAMI::Engine::Audio;
+
+constexpr int Rate = 48000;
+
+ClipPtr Noise(double seconds, float amplitude, unsigned seed) {
+    const auto frames = static_cast<std::size_t>(seconds * Rate);
+    std::vector<float> data(frames * 2);
+    unsigned state = seed;
+    for (float& sample : data) {
+        state = state * 1664525u + 1013904223u;
+        sample = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    return std::make_shared<const AudioClip>("noise", Rate, std::move(data));
+}
+
+void BM_MixerCallback(benchmark::State& state) {
+    const int bufferFrames = static_cast<int>(state.range(0));
+    const int hitVoices = static_cast<int>(state.range(1));
+    Mixer mixer(Rate);
+    AudioSource music(mixer);
+    music.SetClip(Noise(20.0, 0.3f, 1));
+    music.SetLoop(true);
+    music.SetFilter(FilterKind::LowPass, {true, 22000, 1});
+    music.SetFilter(FilterKind::HighPass, {true, 10, 1});
+    music.Play();
+
+    HitSoundPlayer hits(mixer, nullptr, 48);
+    std::vector<int> sounds;
+    for (unsigned i = 0; i < 3; ++i) sounds.push_back(hits.Load(Noise(0.25 + 0.1 * i, 0.1f, 7 + i)));
+    for (int v = 0; v < hitVoices; ++v) hits.Play(sounds[static_cast<std::size_t>(v) % 3], {0.8f, 0, 0, true});
+
+    std::vector<float> out(static_cast<std::size_t>(bufferFrames) * 2);
+
+    // The counter must see an allocation made while counting, or its zero would prove nothing.
+    countingAllocations = true;
+    int* probe = new int(1);
+    benchmark::DoNotOptimize(probe);
+    delete probe;
+    countingAllocations = false;
+    state.counters["counter_works"] = allocationsInRender.exchange(0) == 1 ? 1 : 0;
+
+    long iteration = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        // Keep both filters gliding all the time: the costliest path (coefficients every 32 frames).
+        if (iteration % 16 == 0) {
+            const bool down = (iteration / 16) % 2 == 0;
+            music.SetFilterCutoff(FilterKind::LowPass, down ? 300.0f : 22000.0f, 0.5f);
+            music.SetFilterCutoff(FilterKind::HighPass, down ? 2000.0f : 10.0f, 0.5f);
+            mixer.Update();
+        }
+        ++iteration;
+        const auto start = std::chrono::steady_clock::now();
+        countingAllocations = true;
+        mixer.Render(out.data(), bufferFrames);
+        countingAllocations = false;
+        const auto end = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(end - start).count();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double bufferSeconds = static_cast<double>(bufferFrames) / Rate;
+    state.counters["cpu_%_of_buffer"] = 100.0 * (seconds / static_cast<double>(iteration)) / bufferSeconds;
+    state.counters["voices"] = mixer.ActiveVoiceCount();
+    state.counters["allocs_in_render"] = static_cast<double>(allocationsInRender.exchange(0));
+}
+
+BENCHMARK(BM_MixerCallback)
+    ->ArgNames({"frames", "hits"})
+    ->Args({512, 32})
+    ->Args({64, 32})
+    ->Args({4096, 32})
+    ->Args({512, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,113 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace TOVAMI::App {
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+}  // namespace
+
+std::string UsageText() {
+    return "Usage: tovami [options]\n"
+           "\n"
+           "  --headless            run without a window on a virtual clock (deterministic)\n"
+           "  --frames N            stop after N frames (headless default: 600)\n"
+           "  --fps N               frames per second of the virtual clock (default 60)\n"
+           "  --log-every N         headless: log the scene's state every N frames (default 60)\n"
+           "  --input-script FILE   headless: play the touches and keys of a JSON script\n"
+           "  --data-dir DIR        keep the profile and settings in DIR\n"
+           "                        (default $TOVAMI_DATA_DIR, else $XDG_DATA_HOME/tovami)\n"
+           "  --content-dir DIR     read the game's content from DIR\n"
+           "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
+           "                        beside or above the program)\n"
+           "  --demo NAME           the demo scene to show (default: engine)\n"
+           "  --help                show this text\n"
+           "  --version             show the version\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
+    ParseResult result;
+    ProgramOptions& o = result.Options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                result.Error = name + " needs a value";
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        auto flag = [&](bool& out) {
+            if (inlineValue) {
+                result.Error = name + " takes no value";
+                return false;
+            }
+            out = true;
+            return true;
+        };
+        auto positive = [&](auto& out) {
+            std::string text;
+            if (!value(text)) return false;
+            if (!ParseNumber(text, out) || out <= 0) {
+                result.Error = name + " needs a positive whole number, not '" + text + "'";
+                return false;
+            }
+            return true;
+        };
+        bool ok = true;
+        std::string text;
+        if (name == "--headless") {
+            ok = flag(o.Headless);
+        } else if (name == "--help" || name == "-h") {
+            ok = flag(o.Help);
+        } else if (name == "--version") {
+            ok = flag(o.Version);
+        } else if (name == "--frames") {
+            long long frames = 0;
+            ok = positive(frames);
+            if (ok) o.Frames = frames;
+        } else if (name == "--fps") {
+            ok = positive(o.Fps);
+        } else if (name == "--log-every") {
+            ok = positive(o.LogEvery);
+        } else if (name == "--data-dir" || name == "--content-dir" || name == "--input-script") {
+            ok = value(text);
+            if (ok && text.empty()) {
+                result.Error = name + " needs a path";
+                ok = false;
+            }
+            if (ok) {
+                const std::filesystem::path path = std::filesystem::u8path(text);
+                if (name == "--data-dir") o.DataDir = path;
+                else if (name == "--content-dir") o.ContentDir = path;
+                else o.InputScript = path;
+            }
+        } else if (name == "--demo") {
+            ok = value(o.Demo);
+        } else {
+            result.Error = "unknown option '" + arguments[i] + "'";
+            ok = false;
+        }
+        if (!ok) return result;
+    }
+    if (o.InputScript && !o.Headless) result.Error = "--input-script needs --headless";
+    return result;
+}
+
+}  // namespace TOVAMI::App

@@ -1,0 +1,68 @@
+#pragma once
+// The deterministic host: an application on a virtual clock that steps exactly 1/fps per frame,
+// with scripted input, a recording renderer, a size-only image decoder and the silent audio
+// device. Tests read like step scripts:
+//
+//   HeadlessHost host;                         // 60 fps, 1920 × 1080
+//   host.Input().Tap(0.5, 0, {960, 540});
+//   host.StepSeconds(1.0);
+//   EXPECT_EQ(host.Renderer().LastFrame().size(), 3u);
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/headless/HeadlessImageDecoder.h"
+#include "engine/headless/RecordingRenderer.h"
+#include "engine/headless/ScriptedInput.h"
+
+namespace TOVAMI::Engine::Headless {
+
+class HeadlessAudioDevice;
+
+struct HeadlessOptions {
+    int Fps = 60;                            // virtual frames per second
+    std::filesystem::path ContentDirectory;  // Resources root
+    Screen ScreenInfo;                       // 1920 × 1080 at 96 dpi by default
+    bool Audio = true;                       // a silent audio device that advances with the frames
+};
+
+class HeadlessHost {
+public:
+    explicit HeadlessHost(HeadlessOptions options = {});
+    ~HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    Application& App() { return *app_; }
+    ScriptedInput& Input() { return input_; }
+    RecordingRenderer& Renderer() { return renderer_; }
+    // The audio device, or null without audio.
+    HeadlessAudioDevice* Audio() { return audio_; }
+    int Fps() const { return fps_; }
+    // Frames run so far.
+    long long Frame() const { return frame_; }
+    // Virtual seconds since start-up.
+    double Now() const { return clock_.NowSeconds(); }
+
+    // Runs `frames` frames, each 1/fps later than the one before.
+    void Step(int frames = 1);
+    // Runs frames until at least `seconds` of virtual time have passed.
+    void StepSeconds(double seconds);
+    // Runs frames until `condition()` holds after a frame, at most `maxFrames`; true when it held.
+    bool StepUntil(const std::function<bool()>& condition, int maxFrames);
+
+private:
+    int fps_;
+    long long frame_ = 0;
+    ManualClock clock_;
+    ScriptedInput input_;
+    RecordingRenderer renderer_;
+    HeadlessImageDecoder decoder_;
+    HeadlessAudioDevice* audio_ = nullptr;  // owned by the application's audio engine
+    std::unique_ptr<Application> app_;
+};
+
+}  // namespace TOVAMI::Engine::Headless

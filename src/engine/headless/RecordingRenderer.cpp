@@ -1,0 +1,115 @@
+#include "engine/headless/RecordingRenderer.h"
+
+#include <cstdio>
+
+namespace TOVAMI::Engine::Headless {
+
+namespace {
+Color TintOf(const Material* material, const MaterialPropertyBlock* block) {
+    if (block)
+        if (auto c = block->GetColor(ShaderProperty::Color)) return *c;
+    if (material) {
+        if (auto c = material->Properties.GetColor(ShaderProperty::Color)) return *c;
+        return material->BaseColor;
+    }
+    return Colors::White;
+}
+
+std::optional<float> ClipOf(const MaterialPropertyBlock* block) {
+    if (block) return block->GetFloat(ShaderProperty::Clip);
+    return std::nullopt;
+}
+
+std::string Format(const char* format, auto... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+}  // namespace
+
+void RecordingRenderer::BeginFrame(const FrameInfo& frame) {
+    frame_ = frame;
+    current_.clear();
+    cameras_.clear();
+    camera_ = -1;
+}
+
+void RecordingRenderer::SetCamera(const CameraView& camera) {
+    cameras_.push_back(camera);
+    camera_ = static_cast<int>(cameras_.size()) - 1;
+}
+
+void RecordingRenderer::DrawMesh(const MeshDraw& draw) {
+    DrawRecord record;
+    record.Type = DrawRecord::Kind::Mesh;
+    record.Tag = std::string(draw.Tag);
+    if (draw.MaterialData) record.MaterialName = draw.MaterialData->Name;
+    record.Camera = camera_;
+    record.Position = Vector3(draw.Model[3]);
+    record.Tint = TintOf(draw.MaterialData, draw.Properties);
+    record.Clip = ClipOf(draw.Properties);
+    current_.push_back(std::move(record));
+}
+
+void RecordingRenderer::DrawLine(const LineDraw& draw) {
+    DrawRecord record;
+    record.Type = DrawRecord::Kind::Line;
+    record.Tag = std::string(draw.Tag);
+    if (draw.MaterialData) record.MaterialName = draw.MaterialData->Name;
+    record.Camera = camera_;
+    record.Position = draw.From;
+    record.End = draw.To;
+    record.Tint = draw.StartColor;
+    current_.push_back(std::move(record));
+}
+
+void RecordingRenderer::BeginOverlay() { camera_ = -1; }
+
+void RecordingRenderer::DrawUi(const UiDraw& draw) {
+    DrawRecord record;
+    record.Type = DrawRecord::Kind::Ui;
+    record.Tag = std::string(draw.Tag);
+    if (draw.MaterialData) record.MaterialName = draw.MaterialData->Name;
+    record.ScreenRect = draw.ScreenRect;
+    record.Tint = draw.Tint;
+    record.Clip = ClipOf(draw.Properties);
+    current_.push_back(std::move(record));
+}
+
+void RecordingRenderer::EndFrame() {
+    last_.swap(current_);
+    lastCameras_.swap(cameras_);
+    ++frames_;
+}
+
+std::shared_ptr<Texture> RecordingRenderer::CreateTexture(const Image& image, std::string name) {
+    ++textures_;
+    return std::make_shared<Texture>(image.Width, image.Height, std::move(name));
+}
+
+std::string RecordingRenderer::Describe() const {
+    std::string text;
+    for (const DrawRecord& r : last_) {
+        switch (r.Type) {
+            case DrawRecord::Kind::Mesh:
+                text += Format("mesh %s cam %d at (%.3f, %.3f, %.3f) tint (%.3f, %.3f, %.3f, %.3f)", r.Tag.c_str(),
+                               r.Camera, r.Position.x, r.Position.y, r.Position.z, r.Tint.r, r.Tint.g, r.Tint.b,
+                               r.Tint.a);
+                break;
+            case DrawRecord::Kind::Line:
+                text += Format("line %s cam %d (%.3f, %.3f, %.3f) - (%.3f, %.3f, %.3f)", r.Tag.c_str(), r.Camera,
+                               r.Position.x, r.Position.y, r.Position.z, r.End.x, r.End.y, r.End.z);
+                break;
+            case DrawRecord::Kind::Ui:
+                text += Format("ui %s rect (%.1f, %.1f, %.1f, %.1f) tint (%.3f, %.3f, %.3f, %.3f)", r.Tag.c_str(),
+                               r.ScreenRect.X, r.ScreenRect.Y, r.ScreenRect.Width, r.ScreenRect.Height, r.Tint.r,
+                               r.Tint.g, r.Tint.b, r.Tint.a);
+                break;
+        }
+        if (r.Clip) text += Format(" clip %.3f", *r.Clip);
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace TOVAMI::Engine::Headless

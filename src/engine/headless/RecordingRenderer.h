@@ -1,0 +1,54 @@
+#pragma once
+// A renderer that draws nothing and records what it was asked to draw, frame by frame, so tests
+// can assert on it and runs can be compared line by line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Render.h"
+
+namespace TOVAMI::Engine::Headless {
+
+struct DrawRecord {
+    enum class Kind : std::uint8_t { Mesh, Line, Ui };
+    Kind Type = Kind::Mesh;
+    std::string Tag;           // the node's name
+    std::string MaterialName;  // empty without a material
+    int Camera = -1;           // index of the camera in this frame; −1 for overlay draws
+    Vector3 Position{0};       // mesh: the model matrix's translation; line: its start
+    Vector3 End{0};            // line: its end
+    Rect ScreenRect;           // UI
+    Color Tint{1, 1, 1, 1};    // "_Color" of the draw's block, else the material's colour, else white
+    std::optional<float> Clip; // "_Clip" of the draw's block
+};
+
+class RecordingRenderer final : public IRenderer {
+public:
+    void BeginFrame(const FrameInfo& frame) override;
+    void SetCamera(const CameraView& camera) override;
+    void DrawMesh(const MeshDraw& draw) override;
+    void DrawLine(const LineDraw& draw) override;
+    void BeginOverlay() override;
+    void DrawUi(const UiDraw& draw) override;
+    void EndFrame() override;
+    std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) override;
+
+    // The draws of the last complete frame, in submission order.
+    const std::vector<DrawRecord>& LastFrame() const { return last_; }
+    const std::vector<CameraView>& LastCameras() const { return lastCameras_; }
+    long long FramesRendered() const { return frames_; }
+    int TexturesCreated() const { return textures_; }
+    // The last frame as text, one draw per line with fixed precision (stable across runs).
+    std::string Describe() const;
+
+private:
+    std::vector<DrawRecord> current_, last_;
+    std::vector<CameraView> cameras_, lastCameras_;
+    FrameInfo frame_;
+    int camera_ = -1;
+    long long frames_ = 0;
+    int textures_ = 0;
+};
+
+}  // namespace TOVAMI::Engine::Headless

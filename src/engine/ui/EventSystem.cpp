@@ -1,0 +1,220 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace TOVAMI::Engine::UI {
+
+namespace {
+
+std::vector<EventSystem*>& Systems() {
+    static std::vector<EventSystem*> systems;
+    return systems;
+}
+
+PointerHandler* AsHandler(Component* component) {
+    return dynamic_cast<PointerHandler*>(component);
+}
+
+}  // namespace
+
+Component* FindHandler(Node* node, PointerEventKind kind) {
+    for (Node* n = node; n; n = n->Parent()) {
+        for (int i = 0; i < n->ComponentCount(); ++i) {
+            Component& c = n->GetComponentAt(i);
+            if (c.IsBeingDestroyed() || !c.IsActiveAndEnabled()) continue;
+            if (const PointerHandler* h = AsHandler(&c); h && (h->HandledEvents() & kind)) return &c;
+        }
+    }
+    return nullptr;
+}
+
+EventSystem* EventSystem::Current() {
+    const Application* app = Application::TryCurrent();
+    for (EventSystem* system : Systems())
+        if (&system->App() == app && !system->IsBeingDestroyed()) return system;
+    return nullptr;
+}
+
+EventSystem& EventSystem::Ensure(Scene& scene) {
+    if (EventSystem* current = Current()) return *current;
+    return scene.CreateNode("EventSystem").AddComponent<EventSystem>();
+}
+
+void EventSystem::Awake() {}
+
+void EventSystem::OnEnable() {
+    Systems().push_back(this);
+    hook_ = App().AddFrameHook(FramePhase::Input, [this] {
+        if (Current() != this) return;  // a second system stays idle
+        try {
+            Process(App().GetInput());
+        } catch (const std::exception& e) {
+            Log::Error(std::string("UI pointer event failed: ") + e.what());
+        }
+    });
+}
+
+void EventSystem::OnDisable() {
+    std::erase(Systems(), this);
+    App().RemoveFrameHook(hook_);
+    hook_ = 0;
+    pointers_.clear();
+}
+
+void EventSystem::OnDestroy() {
+    std::erase(Systems(), this);
+}
+
+Graphic* EventSystem::Raycast(const Vector2& screenPoint) const {
+    for (const Canvas* canvas : Canvas::ActiveCanvases())
+        if (Graphic* hit = canvas->Raycast(screenPoint)) return hit;
+    return nullptr;
+}
+
+bool EventSystem::IsPointerOverWidget(int fingerId) const {
+    for (const Pointer& p : pointers_)
+        if (p.Data.FingerId == fingerId) return p.OverWidget;
+    return false;
+}
+
+void EventSystem::SetSelected(Component* component) {
+    if (selected_.Is(component)) return;
+    Component* old = selected_.Get();
+    selected_ = WeakRef<Component>(component);
+    if (old)
+        if (PointerHandler* h = AsHandler(old)) h->OnDeselect();
+    if (component)
+        if (PointerHandler* h = AsHandler(component)) h->OnSelect();
+}
+
+EventSystem::Pointer* EventSystem::Find(int fingerId) {
+    for (Pointer& p : pointers_)
+        if (p.Data.FingerId == fingerId) return &p;
+    return nullptr;
+}
+
+void EventSystem::Process(const Input& input) {
+    for (Pointer& p : pointers_) p.Seen = false;
+    for (const Touch& touch : input.Touches()) {
+        switch (touch.Phase) {
+            case TouchPhase::Began:
+                if (Pointer* stale = Find(touch.FingerId)) {
+                    Ended(*stale, touch, true);
+                    std::erase_if(pointers_,
+                                  [&](const Pointer& p) { return p.Data.FingerId == touch.FingerId; });
+                }
+                Began(touch);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                if (Pointer* p = Find(touch.FingerId)) {
+                    p->Seen = true;
+                    Moved(*p, touch);
+                }
+                break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled:
+                if (Pointer* p = Find(touch.FingerId)) {
+                    Ended(*p, touch, touch.Phase == TouchPhase::Canceled);
+                    std::erase_if(pointers_,
+                                  [&](const Pointer& q) { return q.Data.FingerId == touch.FingerId; });
+                }
+                break;
+        }
+    }
+    // A finger that vanished without an end (input source reset) is cancelled.
+    for (std::size_t i = 0; i < pointers_.size();) {
+        if (pointers_[i].Seen) {
+            ++i;
+            continue;
+        }
+        Pointer gone = pointers_[i];
+        pointers_.erase(pointers_.begin() + static_cast<std::ptrdiff_t>(i));
+        Touch last;
+        last.FingerId = gone.Data.FingerId;
+        last.Position = gone.Data.Position;
+        Ended(gone, last, true);
+    }
+}
+
+void EventSystem::Began(const Touch& touch) {
+    Pointer p;
+    p.Data.FingerId = touch.FingerId;
+    p.Data.Position = touch.Position;
+    p.Data.PressPosition = touch.Position;
+    p.Seen = true;
+    Graphic* hit = nullptr;
+    for (const Canvas* canvas : Canvas::ActiveCanvases()) {
+        if ((hit = canvas->Raycast(touch.Position))) {
+            p.Data.PressCanvas = canvas;
+            break;
+        }
+    }
+    p.OverWidget = hit != nullptr;
+    Node* node = hit ? &hit->GetNode() : nullptr;
+    Component* press = FindHandler(node, PointerDown);
+    if (!press) press = FindHandler(node, PointerClick);
+    p.Press = WeakRef<Component>(press);
+    p.DragTarget = WeakRef<Component>(FindHandler(node, Drag));
+    pointers_.push_back(p);
+    const int finger = touch.FingerId;
+
+    SetSelected(FindHandler(node, Selection));
+    // Handlers may change the hierarchy: look the pointer up again after each call.
+    if (Pointer* q = Find(finger); q && q->Press)
+        if (PointerHandler* h = AsHandler(q->Press.Get()); h && (h->HandledEvents() & PointerDown))
+            h->OnPointerDown(q->Data);
+    if (Pointer* q = Find(finger); q && q->DragTarget)
+        if (PointerHandler* h = AsHandler(q->DragTarget.Get()); h && (h->HandledEvents() & InitializeDrag))
+            h->OnInitializeDrag(q->Data);
+}
+
+void EventSystem::Moved(Pointer& pointer, const Touch& touch) {
+    const int finger = pointer.Data.FingerId;
+    pointer.Data.Delta = touch.Position - pointer.Data.Position;
+    pointer.Data.Position = touch.Position;
+    if (pointer.DragTarget && !pointer.Data.Dragging &&
+        glm::length(pointer.Data.Position - pointer.Data.PressPosition) >= dragThreshold_) {
+        pointer.Data.Dragging = true;
+        if (PointerHandler* h = AsHandler(pointer.DragTarget.Get()); h && (h->HandledEvents() & BeginDrag))
+            h->OnBeginDrag(pointer.Data);
+        Pointer* p = Find(finger);
+        if (!p) return;
+        if (p->Press && !p->Press.Is(p->DragTarget.Get())) {
+            Component* press = p->Press.Get();
+            p->Press.Reset();
+            p->Data.EligibleForClick = false;
+            if (PointerHandler* h = AsHandler(press); h && (h->HandledEvents() & PointerUp))
+                h->OnPointerUp(p->Data);
+        }
+    }
+    Pointer* p = Find(finger);
+    if (p && p->Data.Dragging && p->DragTarget && p->Data.Delta != Vector2(0))
+        if (PointerHandler* h = AsHandler(p->DragTarget.Get())) h->OnDrag(p->Data);
+}
+
+void EventSystem::Ended(Pointer& pointer, const Touch& touch, bool canceled) {
+    pointer.Data.Delta = touch.Position - pointer.Data.Position;
+    pointer.Data.Position = touch.Position;
+    if (Component* press = pointer.Press.Get()) {
+        PointerHandler* h = AsHandler(press);
+        if (h && (h->HandledEvents() & PointerUp)) h->OnPointerUp(pointer.Data);
+        if (!canceled && pointer.Data.EligibleForClick && pointer.Press) {
+            Graphic* hit = Raycast(touch.Position);
+            Component* click = FindHandler(hit ? &hit->GetNode() : nullptr, PointerClick);
+            if (click == press && pointer.Press) h->OnPointerClick(pointer.Data);
+        }
+    }
+    if (pointer.Data.Dragging)
+        if (PointerHandler* h = AsHandler(pointer.DragTarget.Get()); h && (h->HandledEvents() & EndDrag))
+            h->OnEndDrag(pointer.Data);
+}
+
+}  // namespace TOVAMI::Engine::UI

@@ -1,0 +1,88 @@
+#include "profile/LevelDataHelper.h"
+
+#include <cmath>
+
+#include "chart/ChartUtility.h"
+
+namespace TOVAMI::Data {
+
+namespace {
+
+struct HarderEntry {
+    LevelHarder Harder;
+    std::int32_t Index;
+    std::string_view Abbr;
+};
+
+constexpr HarderEntry kHarders[] = {
+    {LevelHarder::None, 0, "-"},     {LevelHarder::Easy, 0, "EZ"},  {LevelHarder::Parallel, 1, "PL"},
+    {LevelHarder::Rhythm, 2, "RY"},  {LevelHarder::Havoc, 3, "HC"}, {LevelHarder::Error, 4, "ER"},
+    {LevelHarder::Test, 2, "TE"},
+};
+
+const HarderEntry& Find(LevelHarder harder) {
+    for (const auto& entry : kHarders)
+        if (entry.Harder == harder) return entry;
+    throw Language::ArgumentOutOfRangeError("harder", "Invalid Level Harder");
+}
+
+}  // namespace
+
+std::int32_t LevelDataHelper::Index(LevelHarder harder) { return Find(harder).Index; }
+
+std::string_view LevelDataHelper::Abbr(LevelHarder harder) { return Find(harder).Abbr; }
+
+LevelHarder LevelDataHelper::Max(LevelHarder harder) {
+    for (const LevelHarder flag : {LevelHarder::Havoc, LevelHarder::Rhythm, LevelHarder::Parallel})
+        if (HasAll(harder, flag)) return flag;
+    return LevelHarder::Easy;
+}
+
+LevelHarder LevelDataHelper::Min(LevelHarder harder) {
+    for (const LevelHarder flag : {LevelHarder::Easy, LevelHarder::Parallel, LevelHarder::Rhythm, LevelHarder::Havoc})
+        if (HasAll(harder, flag)) return flag;
+    return LevelHarder::Easy;
+}
+
+std::string LevelDataHelper::GetDifficultyName(float diff) {
+    if (diff < 0) return "?";
+    return std::to_string(static_cast<long long>(std::floor(diff)));
+}
+
+Engine::Audio::ClipPtr LevelDataHelper::LoadMusicClipImmediate(LevelData& level) {
+    level.UsingMusicClip = Engine::Resources::Load<Engine::Audio::AudioClip>(level.PathBase() + "/Music");
+    return level.UsingMusicClip;
+}
+
+std::shared_ptr<Engine::ResourceRequest<Engine::Audio::AudioClip>> LevelDataHelper::LoadMusicClip(const std::shared_ptr<LevelData>& level) {
+    auto request = Engine::Resources::LoadAsync<Engine::Audio::AudioClip>(level->PathBase() + "/Music");
+    request->OnCompleted([level, raw = request.get()](Engine::AsyncOperation&) { level->UsingMusicClip = raw->Asset(); });
+    return request;
+}
+
+std::shared_ptr<Engine::Texture> LevelDataHelper::LoadIllustration(LevelData& level) {
+    auto image = Engine::Resources::Load<Engine::Texture>(level.PathBase() + "/Illustration");
+    if (!image) image = Engine::Resources::Load<Engine::Texture>(PlaceholderIllustration);
+    level.UsingIllustration = image;
+    return image;
+}
+
+std::shared_ptr<Engine::Texture> LevelDataHelper::LoadIllustrationMini(const LevelData& level) {
+    return Engine::Resources::Load<Engine::Texture>(level.PathBase() + "/Illustration_Mini");
+}
+
+std::string LevelDataHelper::ChartPath(const LevelData& level, LevelHarder harder) {
+    return level.PathBase() + "/Chart_" + std::string(Abbr(harder));
+}
+
+std::shared_ptr<ChartData> LevelDataHelper::LoadChart(LevelData& level, LevelHarder harder) {
+    const std::string path = ChartPath(level, harder);
+    if (const auto text = Engine::Resources::Load<Engine::TextAsset>(path)) {
+        auto chart = Utils::ChartUtility::ReadChart(text->Text());
+        level.UsingChart = chart ? std::make_shared<ChartData>(std::move(*chart)) : nullptr;
+        Engine::Resources::Release(path);
+    }
+    return level.UsingChart;
+}
+
+}  // namespace TOVAMI::Data

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/Demos.h"
+
 namespace TOVAMI::App {
 
 namespace {
@@ -14,6 +16,8 @@ bool ParseNumber(const std::string& text, T& value) {
 }  // namespace
 
 std::string UsageText() {
+    std::string demos;
+    for (const std::string& name : DemoNames()) demos += (demos.empty() ? "" : ", ") + name;
     return "Usage: tovami [options]\n"
            "\n"
            "  --headless            run without a window on a virtual clock (deterministic)\n"
@@ -26,7 +30,7 @@ std::string UsageText() {
            "  --content-dir DIR     read the game's content from DIR\n"
            "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
            "                        beside or above the program)\n"
-           "  --demo NAME           the demo scene to show (default: engine)\n"
+           "  --demo NAME           the demo scene to show: " + demos + " (default: engine)\n"
            "  --help                show this text\n"
            "  --version             show the version\n";
 }

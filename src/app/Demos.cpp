@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/EngineDemo.h"
+#include "app/UiDemo.h"
 
 namespace TOVAMI::App {
 
@@ -14,6 +15,7 @@ struct Demo {
 // Add a demo here: its name for --demo and its scene builder.
 constexpr Demo Demos[] = {
     {"engine", &BuildEngineDemo},
+    {"ui", &BuildUiDemo},
 };
 }  // namespace
 

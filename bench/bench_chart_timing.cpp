@@ -10,25 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "chart/ChartData.h"
 #include "chart/ChartUtility.h"
 #include "chart/CustomEasingUtility.h"
 #include "chart/EaseUtility.h"
 #include "chart/GameplayUtility.h"
 
-namespace {
-std::atomic<long long> allocationCount{0};
-}  // namespace
-
-// Counts every allocation of the program so the benchmarks can prove they make none. Kept out of
-// line: inlined, GCC pairs malloc with the sized delete and warns of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -49,11 +37,11 @@ std::vector<float> UniformInputs(float from, float to, unsigned seed) {
 template <class Call>
 void Measure(benchmark::State& state, const std::vector<float>& inputs, Call call) {
     std::size_t i = 0;
-    const long long before = allocationCount.load();
+    const long long before = TOVAMI::Bench::Allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(call(inputs[i++ & (InputCount - 1)]));
     }
-    const long long after = allocationCount.load();
+    const long long after = TOVAMI::Bench::Allocations();
     state.counters["allocs/call"] =
         benchmark::Counter(static_cast<double>(after - before) / static_cast<double>(state.iterations()));
 }

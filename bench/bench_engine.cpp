@@ -9,36 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "engine/Application.h"
 
-namespace {
-std::atomic<long long> allocations{0};
-
-void* Allocate(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 using namespace TOVAMI::Engine;
@@ -77,13 +50,13 @@ void RunFrames(benchmark::State& state, const Load& load) {
     for (int i = 0; i < load.Sleepers; ++i) tasks.push_back(LongWait());
     app.StepFrames(10, FrameSeconds);  // warm up: every queue at its working size
 
-    const long long before = allocations.load();
+    const long long before = TOVAMI::Bench::Allocations();
     long long frames = 0;
     for (auto _ : state) {
         app.StepFrame(FrameSeconds);
         ++frames;
     }
-    const long long allocated = allocations.load() - before;
+    const long long allocated = TOVAMI::Bench::Allocations() - before;
     benchmark::DoNotOptimize(values.data());
     state.counters["allocs/frame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
     state.counters["tweens"] = app.GetTweens().ActiveCount();

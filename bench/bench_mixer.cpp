@@ -12,49 +12,15 @@
 #include <numbers>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/HitSoundPlayer.h"
 #include "engine/audio/Mixer.h"
 
 namespace {
-
-thread_local bool countingAllocations = false;
-std::atomic<long> allocationsInRender{0};
-
-void* Allocate(std::size_t size) {
-    if (countingAllocations) allocationsInRender.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    if (countingAllocations) allocationsInRender.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
-    throw std::bad_alloc();
-}
-
+using TOVAMI::Bench::Allocations;
 }  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try { return Allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try { return Allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -92,12 +58,12 @@ void BM_MixerCallback(benchmark::State& state) {
     std::vector<float> out(static_cast<std::size_t>(bufferFrames) * 2);
 
     // The counter must see an allocation made while counting, or its zero would prove nothing.
-    countingAllocations = true;
+    const long long probeBefore = Allocations();
     int* probe = new int(1);
     benchmark::DoNotOptimize(probe);
     delete probe;
-    countingAllocations = false;
-    state.counters["counter_works"] = allocationsInRender.exchange(0) == 1 ? 1 : 0;
+    state.counters["counter_works"] = Allocations() - probeBefore == 1 ? 1 : 0;
+    long long allocationsInRender = 0;
 
     long iteration = 0;
     double seconds = 0;
@@ -111,9 +77,9 @@ void BM_MixerCallback(benchmark::State& state) {
         }
         ++iteration;
         const auto start = std::chrono::steady_clock::now();
-        countingAllocations = true;
+        const long long before = Allocations();
         mixer.Render(out.data(), bufferFrames);
-        countingAllocations = false;
+        allocationsInRender += Allocations() - before;
         const auto end = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(end - start).count();
         seconds += elapsed;
@@ -123,7 +89,7 @@ void BM_MixerCallback(benchmark::State& state) {
     const double bufferSeconds = static_cast<double>(bufferFrames) / Rate;
     state.counters["cpu_%_of_buffer"] = 100.0 * (seconds / static_cast<double>(iteration)) / bufferSeconds;
     state.counters["voices"] = mixer.ActiveVoiceCount();
-    state.counters["allocs_in_render"] = static_cast<double>(allocationsInRender.exchange(0));
+    state.counters["allocs_in_render"] = static_cast<double>(allocationsInRender);
 }
 
 BENCHMARK(BM_MixerCallback)

@@ -5,16 +5,6 @@
 
 namespace TOVAMI::Utils {
 
-std::string ExceptionMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 bool Utility::TryAndCatch(const std::function<void()>& tryToDo,
                           const std::function<void(const std::exception&)>& catchToDo) {
     if (!tryToDo) return true;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Tween.h"
 
 namespace TOVAMI::Utils {
@@ -105,7 +106,6 @@ public:
     }
 };
 
-// Message of an exception of any type, for log lines.
-std::string ExceptionMessage(const std::exception_ptr& error);
+using Engine::ExceptionMessage;
 
 }  // namespace TOVAMI::Utils

@@ -102,6 +102,16 @@ void CaptureLogSink::Clear() {
     entries_.clear();
 }
 
+std::string ExceptionMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) { Log::AddSink(sink_); }
 
 ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(sink_); }

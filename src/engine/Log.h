@@ -2,6 +2,7 @@
 // Log facade: every log line of the game goes through here, so sinks (stderr, a file, a test
 // capture) can be attached and detached at run time.
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,6 +74,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
 };
+
+// The message of a caught exception of any type, for log lines ("unknown error" for non-standard ones).
+std::string ExceptionMessage(const std::exception_ptr& error);
 
 // Attaches a capture sink for the lifetime of the object.
 class ScopedLogCapture {

@@ -13,15 +13,6 @@ namespace {
 thread_local TaskCoreBase* currentTask = nullptr;
 thread_local TaskScheduler* currentScheduler = nullptr;
 
-std::string Describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Tells whoever awaits `core` that it finished (in any state).
 void NotifyWaiters(TaskCoreBase* core) {
@@ -47,7 +38,7 @@ void AddRef(TaskCoreBase* core) { ++core->Refs; }
 void Release(TaskCoreBase* core) {
     if (--core->Refs > 0) return;
     if (core->State == TaskState::Failed && !core->ErrorObserved) {
-        Log::Error("Unhandled exception in a task: " + Describe(core->Error));
+        Log::Error("Unhandled exception in a task: " + ExceptionMessage(core->Error));
     }
     delete core;
 }

@@ -1,13 +1,12 @@
 #include "common/UISoundManager.h"
 
 #include "engine/Application.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/Mixer.h"
 #include "profile/GlobalSettings.h"
-#include "profile/TovPrefs.h"
+#include "support/GameTestFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,19 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-using TOVAMI::Engine::Application;
 using TOVAMI::Engine::EngineServices;
-using TOVAMI::Engine::Node;
-using TOVAMI::Engine::PlayerPrefs;
 using TOVAMI::GameUI::Global::Managers::UISoundManager;
 using TOVAMI::Global::GlobalSettings;
-using TOVAMI::Global::TovPrefs;
+using TOVAMI::Testing::ContentProfileTest;
 namespace Audio = TOVAMI::Engine::Audio;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -94,26 +89,25 @@ void WriteWav(const fs::path& path, float level, int frames = 4800) {
     for (int i = 0; i < frames; ++i) out.write(reinterpret_cast<const char*>(&sample), 2);
 }
 
-class UISoundManagerTest : public ::testing::Test {
+class UISoundManagerTest : public ContentProfileTest {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tovami-uisound-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "prefs");
-        PlayerPrefs::Open(root_ / "prefs");
-        TovPrefs::Reset();
-        GlobalSettings::ResetCurrentSettings();
-        for (int i = 1; i <= 9; ++i) WriteWav(Content() / ("Sounds/S" + std::to_string(i) + ".wav"), 0.5f);
-        WriteWav(Content() / "Sounds/HitSounds/NoteSFX_Click_Default.wav", 0.5f);
+    UISoundManagerTest() : ContentProfileTest(1.0 / 60) {}
+
+    void ResetGameState() override {
         UISoundManager::KeyQueue.clear();
         UISoundManager::soundLength = 0;
-
-        EngineServices services;
-        services.ContentDirectory = Content();
+        GlobalSettings::ResetCurrentSettings();
+    }
+    void PrepareProfile() override {
+        for (int i = 1; i <= 9; ++i) WriteWav(Content() / ("Sounds/S" + std::to_string(i) + ".wav"), 0.5f);
+        WriteWav(Content() / "Sounds/HitSounds/NoteSFX_Click_Default.wav", 0.5f);
+    }
+    void ConfigureServices(EngineServices& services) override {
         services.AudioOutput = std::make_unique<PeakDevice>(&peak_);
         services.AudioSettings = {kRate, 256};
-        app_.emplace(std::move(services));
+    }
+    void SetUp() override {
+        ContentProfileTest::SetUp();
         // Counts the files actually read, so a cached play and a reload can be told apart.
         app_->GetResources().RegisterLoader<Audio::AudioClip>(
             {".wav"}, [this](const fs::path& file, const std::string& path) {
@@ -121,21 +115,8 @@ protected:
                 return std::const_pointer_cast<Audio::AudioClip>(Audio::DecodeFile(file.string(), kRate));
             });
     }
-    void TearDown() override {
-        app_.reset();
-        UISoundManager::KeyQueue.clear();
-        UISoundManager::soundLength = 0;
-        GlobalSettings::ResetCurrentSettings();
-        TovPrefs::Reset();
-        PlayerPrefs::Close();
-        fs::remove_all(root_);
-    }
 
-    fs::path Content() const { return root_ / "content"; }
-    UISoundManager& AddManager() {
-        return app_->GetScenes().ActiveScene().CreateNode("ui sounds").AddComponent<UISoundManager>();
-    }
-    void Frames(int count) { app_->StepFrames(count, 1.0 / 60); }
+    UISoundManager& AddManager() { return NewNode("ui sounds").AddComponent<UISoundManager>(); }
     // Plays and lets the load and the play complete.
     void PlayAndWait(const std::string& key, std::optional<float> volume = std::nullopt) {
         UISoundManager::Play(key, volume);
@@ -145,9 +126,7 @@ protected:
     static std::vector<std::string> Queue() { return {UISoundManager::KeyQueue.begin(), UISoundManager::KeyQueue.end()}; }
 
     float peak_ = 0;
-    fs::path root_;
     std::map<std::string, int> loads_;
-    std::optional<Application> app_;
 };
 
 TEST_F(UISoundManagerTest, NinthSoundReleasesTheOldestAndItReloadsWhenPlayedAgain) {

@@ -2,45 +2,35 @@
 
 #include "chart/StringEncryptor.h"
 #include "engine/Application.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "localisation/LanguageManager.h"
 #include "profile/TovPrefs.h"
+#include "support/GameTestFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 using TOVAMI::Engine::Application;
 using TOVAMI::Engine::EngineServices;
-using TOVAMI::Engine::Image;
-using TOVAMI::Engine::IImageDecoder;
-using TOVAMI::Engine::PlayerPrefs;
 using TOVAMI::Engine::ScopedLogCapture;
 using TOVAMI::GameUI::Global::Managers::UserAvatarManager;
 using TOVAMI::Global::TovPrefs;
 using TOVAMI::Language::LanguageManager;
 using TOVAMI::Language::LanguageType;
+using TOVAMI::Testing::ContentProfileTest;
+using TOVAMI::Testing::ProfileScope;
+using TOVAMI::Testing::TempFolder;
 using TOVAMI::Utils::Tools::StringEncryptor;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TinyDecoder final : IImageDecoder {
-    std::optional<Image> Decode(std::span<const std::uint8_t> bytes) const override {
-        if (bytes.empty() || bytes[0] != 'I') return std::nullopt;
-        return Image{1, 1, {0, 0, 0, 255}};
-    }
-};
 
 // A catalogue with free avatars, one gift-only avatar and an id that merely resembles a free one.
 constexpr const char* kCatalogue =
@@ -54,50 +44,22 @@ constexpr const char* kCatalogue =
     "broken\n"
     "N003 third";
 
-class UserAvatarManagerTest : public ::testing::Test {
+class UserAvatarManagerTest : public ContentProfileTest {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tovami-avatar-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "prefs");
-        Write("User/Avatars/list", kCatalogue);
-        Write("User/Avatars/N001.png", "IMG");
-        Write("User/Avatars/G100.png", "IMG");
-        Write("监修中.png", "IMG");
-        Write("Languages/Keyword/en",
-              "avatar.name.first First\navatar.name.golden Golden\navatar.name.second Second\n");
-        PlayerPrefs::Open(root_ / "prefs");
-        TovPrefs::Reset();
+    void ResetGameState() override { UserAvatarManager::Reset(); }
+    void PrepareProfile() override {
+        WriteContent("User/Avatars/list", kCatalogue);
+        WriteContent("User/Avatars/N001.png", "IMG");
+        WriteContent("User/Avatars/G100.png", "IMG");
+        WriteContent("监修中.png", "IMG");
+        WriteContent("Languages/Keyword/en",
+                     "avatar.name.first First\navatar.name.golden Golden\navatar.name.second Second\n");
         TovPrefs::SetInt("Lang_Type", 20);
-        LanguageManager::Unload();
-        UserAvatarManager::Reset();
-        EngineServices services;
-        services.ContentDirectory = root_ / "content";
-        services.ImageDecoder = &decoder_;
-        app_.emplace(std::move(services));
-    }
-    void TearDown() override {
-        app_.reset();
-        UserAvatarManager::Reset();
-        LanguageManager::Unload();
-        TovPrefs::Reset();
-        PlayerPrefs::Close();
-        fs::remove_all(root_);
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        const fs::path path = root_ / "content" / fs::u8path(relative);
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
     }
     // The unlocked list as the profile holds it, decrypted.
     static std::string StoredUnlocked() {
         return StringEncryptor::Decrypt(TovPrefs::GetString(UserAvatarManager::UnlockedPrefsKey()));
     }
-
-    TinyDecoder decoder_;
-    fs::path root_;
-    std::optional<Application> app_;
 };
 
 TEST_F(UserAvatarManagerTest, CatalogueLinesAreTrimmedAndBadOnesSkipped) {
@@ -196,11 +158,8 @@ TEST_F(UserAvatarManagerTest, PicturesComeFromTheirResourceOrThePlaceholder) {
 
 // The shipped catalogue: every avatar is free, has a picture and a name in every language.
 TEST(UserAvatarContent, ShippedAvatarsHavePicturesAndNames) {
-    const fs::path prefs = fs::temp_directory_path() / ("tovami-avatar-content-" + std::to_string(::getpid()));
-    fs::create_directories(prefs);
-    PlayerPrefs::Open(prefs);
-    TovPrefs::Reset();
-    LanguageManager::Unload();
+    const TempFolder folder = TempFolder::ForCurrentTest();
+    const ProfileScope profile(folder / "prefs", [] { UserAvatarManager::Reset(); });
     {
         const fs::path content = fs::path(TOVAMI_SOURCE_DIR) / "content";
         EngineServices services;
@@ -220,11 +179,6 @@ TEST(UserAvatarContent, ShippedAvatarsHavePicturesAndNames) {
         }
         EXPECT_TRUE(fs::is_regular_file(content / fs::u8path("监修中.png")));
     }
-    UserAvatarManager::Reset();
-    LanguageManager::Unload();
-    TovPrefs::Reset();
-    PlayerPrefs::Close();
-    fs::remove_all(prefs);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 #include "localisation/LanguageManager.h"
 
 #include "engine/Application.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
-#include "profile/TovPrefs.h"
+#include "support/GameTestFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,14 +19,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace TOVAMI::Language;
 using TOVAMI::Engine::Application;
 using TOVAMI::Engine::EngineServices;
-using TOVAMI::Engine::PlayerPrefs;
 using TOVAMI::Engine::ScopedLogCapture;
-using TOVAMI::Global::TovPrefs;
+using TOVAMI::Testing::ProfileScope;
+using TOVAMI::Testing::TempFolder;
 using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
@@ -167,11 +164,8 @@ TEST(KeywordContent, PlaceholdersMatchWhatTheCallersFill) {
 
 // Through the real loader: every key reads in every language without a miss.
 TEST(KeywordContent, EveryKeyTranslatesInEveryLanguage) {
-    const fs::path prefs = fs::temp_directory_path() / ("tovami-keywords-" + std::to_string(::getpid()));
-    fs::create_directories(prefs);
-    PlayerPrefs::Open(prefs);
-    TovPrefs::Reset();
-    LanguageManager::Unload();
+    const TempFolder folder = TempFolder::ForCurrentTest();
+    const ProfileScope profile(folder / "prefs");
     {
         EngineServices services;
         services.ContentDirectory = kContent;
@@ -190,10 +184,6 @@ TEST(KeywordContent, EveryKeyTranslatesInEveryLanguage) {
                                                    LanguageManager::Translate("unlocklogic.comparison.overthanorequals"), 500),
                   "Exp at least 500");
     }
-    LanguageManager::Unload();
-    TovPrefs::Reset();
-    PlayerPrefs::Close();
-    fs::remove_all(prefs);
 }
 
 }  // namespace

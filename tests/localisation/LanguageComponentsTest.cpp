@@ -1,78 +1,32 @@
 #include "localisation/LanguageText.h"
 
-#include "engine/Application.h"
-#include "engine/KeyValueStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "profile/TovPrefs.h"
+#include "support/GameTestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace TOVAMI::Language;
-using TOVAMI::Engine::Application;
-using TOVAMI::Engine::EngineServices;
-using TOVAMI::Engine::Image;
-using TOVAMI::Engine::IImageDecoder;
 using TOVAMI::Engine::Node;
-using TOVAMI::Engine::PlayerPrefs;
 using TOVAMI::Engine::Texture;
 using TOVAMI::Global::TovPrefs;
-namespace fs = std::filesystem;
+using TOVAMI::Testing::ContentProfileTest;
 
 namespace {
 
-struct TinyDecoder final : IImageDecoder {
-    std::optional<Image> Decode(std::span<const std::uint8_t> bytes) const override {
-        if (bytes.size() < 3 || bytes[0] != 'I') return std::nullopt;
-        return Image{1, 1, {0, 0, 0, 255}};
-    }
-};
-
-class LanguageComponentsTest : public ::testing::Test {
+class LanguageComponentsTest : public ContentProfileTest {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tovami-langcomp-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "prefs");
-        Write("Languages/Keyword/en", "title Settings\n");
-        Write("Languages/Keyword/jp", "title 設定\n");
-        Write("Languages/Images/logo/en.png", "IMG");
-        PlayerPrefs::Open(root_ / "prefs");
-        TovPrefs::Reset();
-        LanguageManager::Unload();
+    void PrepareProfile() override {
+        WriteContent("Languages/Keyword/en", "title Settings\n");
+        WriteContent("Languages/Keyword/jp", "title 設定\n");
+        WriteContent("Languages/Images/logo/en.png", "IMG");
         TovPrefs::SetInt("Lang_Type", 20);
-        EngineServices services;
-        services.ContentDirectory = root_ / "content";
-        services.ImageDecoder = &decoder_;
-        app_.emplace(std::move(services));
     }
-    void TearDown() override {
-        app_.reset();
-        LanguageManager::Unload();
-        TovPrefs::Reset();
-        PlayerPrefs::Close();
-        fs::remove_all(root_);
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        const fs::path path = root_ / "content" / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    Node& NewNode() { return app_->GetScenes().ActiveScene().CreateNode("widget"); }
-    void Frames(int count) { app_->StepFrames(count, 0.016); }
-
-    TinyDecoder decoder_;
-    fs::path root_;
-    std::optional<Application> app_;
 };
 
 TEST_F(LanguageComponentsTest, TextIsTranslatedOnceWhenCreated) {

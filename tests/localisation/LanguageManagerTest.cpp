@@ -1,17 +1,14 @@
 #include "localisation/LanguageManager.h"
 
-#include "engine/Application.h"
-#include "engine/KeyValueStore.h"
 #include "engine/Log.h"
-#include "engine/Resources.h"
 #include "profile/TovPrefs.h"
+#include "support/GameTestFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,14 +17,9 @@
 #include <unistd.h>
 
 using namespace TOVAMI::Language;
-using TOVAMI::Engine::Application;
-using TOVAMI::Engine::EngineServices;
-using TOVAMI::Engine::Image;
-using TOVAMI::Engine::IImageDecoder;
-using TOVAMI::Engine::PlayerPrefs;
 using TOVAMI::Engine::ScopedLogCapture;
-using TOVAMI::Engine::Texture;
 using TOVAMI::Global::TovPrefs;
+using TOVAMI::Testing::ContentProfileTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 namespace fs = std::filesystem;
@@ -60,48 +52,16 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// Any file whose bytes start with "IMG" decodes to a 1 × 1 picture.
-struct TinyDecoder final : IImageDecoder {
-    std::optional<Image> Decode(std::span<const std::uint8_t> bytes) const override {
-        if (bytes.size() < 3 || bytes[0] != 'I' || bytes[1] != 'M' || bytes[2] != 'G') return std::nullopt;
-        return Image{1, 1, {255, 255, 255, 255}};
-    }
-};
-
 // A fresh profile, a content folder of our own and tables that are not loaded yet.
-class LanguageManagerTest : public ::testing::Test {
+class LanguageManagerTest : public ContentProfileTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("tovami-lang-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "prefs");
+    void PrepareProfile() override {
         fs::create_directories(Content() / "Languages" / "Keyword");
-        PlayerPrefs::Open(root_ / "prefs");
-        TovPrefs::Reset();
-        LanguageManager::Unload();
         locale_.Set("LANG", "en_US.UTF-8");
-        EngineServices services;
-        services.ContentDirectory = Content();
-        services.ImageDecoder = &decoder_;
-        app_.emplace(std::move(services));
-    }
-    void TearDown() override {
-        app_.reset();
-        LanguageManager::Unload();
-        TovPrefs::Reset();
-        PlayerPrefs::Close();
-        fs::remove_all(root_);
     }
 
-    fs::path Content() const { return root_ / "content"; }
-    void WriteFile(const fs::path& relative, const std::string& text) const {
-        const fs::path path = Content() / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
     void WriteKeywords(std::string_view abbr, const std::string& text) const {
-        WriteFile(fs::path("Languages/Keyword") / std::string(abbr), text);
+        WriteContent("Languages/Keyword/" + std::string(abbr), text);
     }
     // English and Japanese tables used by the lookup tests.
     void WriteLookupTables() const {
@@ -127,9 +87,6 @@ protected:
     }
 
     LocaleEnvironment locale_;
-    TinyDecoder decoder_;
-    fs::path root_;
-    std::optional<Application> app_;
 };
 
 TEST(LanguageKeywordFormat, LinesGiveKeyAndFirstWordWithSymbolsDecoded) {
@@ -385,7 +342,7 @@ TEST_F(LanguageManagerTest, LookupWithoutTablesGivesUnknownAndTriesAgainNextTime
 TEST_F(LanguageManagerTest, ImagesLoadForTheCurrentLanguageOrLogTheirAbsence) {
     WriteKeywords("en", "x y\n");
     WriteKeywords("zh_cn", "x y\n");
-    WriteFile("Languages/Images/banner/zh_cn.png", "IMG");
+    WriteContent("Languages/Images/banner/zh_cn.png", "IMG");
     LanguageManager::LoadKeyword(LanguageType::SimChinese);
 
     ScopedLogCapture capture;

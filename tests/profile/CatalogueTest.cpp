@@ -7,6 +7,7 @@
 #include "chart/StringEncryptor.h"
 #include "engine/Application.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Scene.h"
 #include "profile/CatalogueIndex.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"
@@ -173,6 +174,23 @@ TEST_F(CatalogueContent, IndexMapsChaptersToNamesAndLevelsToRatings) {
     const CatalogueIndex back = CatalogueIndex::FromJson(index.ToJson());
     EXPECT_EQ(back.buildIndex, 42);
     EXPECT_EQ(back.AllLevelsDiff.at("A"), "2,6.5,11");
+}
+
+TEST_F(CatalogueContent, TheGameManagerBuildsAndLoadsTheIndex) {
+    auto& manager = app->GetScenes().ActiveScene().CreateNode("GameManager").AddComponent<Global::GameManager>();
+    manager.SearchInfoBeforeBuild(7);
+    EXPECT_EQ(Global::GameManager::BuildIndex(), 7);
+    EXPECT_EQ(manager.AllChaptersName.at("Two"), "Second");
+    EXPECT_EQ(manager.AllLevelsDiff.at("A"), "2,6.5,11");
+
+    WriteFile(root / "DataAssets/CatalogueIndex.json", CatalogueIndex::Build(root, 9).ToJson().dump());
+    manager.AllLevelsDiff = {};
+    ASSERT_TRUE(CatalogueIndex::LoadInto(manager));
+    EXPECT_EQ(manager.buildIndex, 9);
+    EXPECT_EQ(manager.AllLevelsDiff.at("B"), "1,3");
+
+    WriteFile(root / "Levels/Two/B/LevelData.json", LevelAsset("B", "Two", "5"));
+    EXPECT_THROW(manager.SearchInfoBeforeBuild(8), DuplicateIdentifierError);
 }
 
 TEST_F(CatalogueContent, DuplicateIdentifiersStopTheIndex) {

@@ -1,0 +1,40 @@
+#pragma once
+// Procedural pictures: level illustrations, chapter cards, loading backgrounds and the default
+// skin's textures, from a seed, a palette and a motif. Shapes are drawn from distance functions
+// with soft edges, so everything is anti-aliased without supersampling.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Png.h"
+
+namespace ContentBuilder {
+
+using Colour = std::array<float, 3>;
+
+struct ArtSpec {
+    Colour Top{0.1f, 0.1f, 0.2f};
+    Colour Bottom{0.3f, 0.1f, 0.3f};
+    Colour Accent{1.0f, 0.8f, 0.4f};
+    std::string Motif = "rings";  // rings, stripes, waves, grid, petals, orbit
+    std::uint32_t Seed = 1;
+    std::string Title;  // drawn in block letters; A–Z, 0–9, space and . - ! ? ' only
+    std::string Subtitle;
+};
+
+Picture Illustration(int width, int height, const ArtSpec& spec);
+// A soft full-frame background (loading screens, play backgrounds).
+Picture Backdrop(int width, int height, const ArtSpec& spec);
+
+// Default skin textures, transparent outside the shape.
+Picture NoteTexture(const std::string& kind, bool highlighted);
+Picture TrackTexture(const std::string& part);
+
+// Blends `colour` over the pixel with `coverage` (0 … 1).
+void Blend(Picture& picture, int x, int y, const Colour& colour, float coverage);
+// Draws block letters of `scale` pixels per dot with the top-left at (x, y).
+void DrawText(Picture& picture, const std::string& text, int x, int y, int scale, const Colour& colour, float alpha);
+int TextWidth(const std::string& text, int scale);
+
+}  // namespace ContentBuilder

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "common/PopupManager.h"
+#include "common/Utility.h"
+#include "engine/Log.h"
+#include "localisation/LanguageManager.h"
 #include "engine/Application.h"
 #include "engine/ui/Widgets.h"
 
@@ -39,6 +42,27 @@ std::vector<Sprite> MakeFrames(Application& app) {
     return frames;
 }
 
+// A label from the keyword tables once they are loaded, else the English text given here, so the
+// demo also builds in bare test hosts.
+std::string Label(std::string_view key, std::string_view english) {
+    return Language::LanguageManager::IsLoaded() ? Language::LanguageManager::Translate(key) : std::string(english);
+}
+
+std::string RowLabel(int number) {
+    return Language::LanguageManager::IsLoaded() ? Language::LanguageManager::TranslateFormat("demo.row", number)
+                                                 : "Row " + std::to_string(number);
+}
+
+void OpenDemoPopups() {
+    PopupManager::PopupDoubleDynamic(Label("demo.popup.body",
+                                           "Every widget of the toolkit is on this screen.\nThe right button counts "
+                                           "down three seconds in real time; the answer opens the next popup from "
+                                           "the queue."),
+                                     {0, 3}, {}, {});
+    PopupManager::PopupSingleStatic(Label("demo.popup.queued", "Queued popup: shown after the first one was answered."),
+                                    {}, PopupCustomInfo{true, false, false, ""});
+}
+
 // Places a widget's node at a spot of the 1920 × 1080 layout, by its centre.
 void At(Component& widget, float x, float y) {
     RectTransform* rect = RectTransform::Of(widget.GetNode());
@@ -70,29 +94,29 @@ void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
 
     Text& scrolling =
         Build::AddText(area, "ScrollingTitle",
-                       "A scrolling line for song titles that are far too long to fit their box", 34);
+                       Label("demo.scrolling", "A scrolling line for song titles that are far too long to fit their box"), 34);
     scrolling.GetRect().SetSizeDelta({520, 50});
     scrolling.SetWrap(false);
     scrolling.GetNode().AddComponent<ScrollingText>();
     At(scrolling, 960, 920);
 
     // Column 1: buttons.
-    Caption(area, "Button / Link / Two-state / Toggle", 330, 840);
-    Button& button = Build::AddButton(area, "Button", "Show popup");
+    Caption(area, Label("demo.caption.buttons", "Button / Link / Two-state / Toggle"), 330, 840);
+    Button& button = Build::AddButton(area, "Button", Label("demo.showpopup", "Show popup"));
     At(button, 330, 770);
-    LinkButton& link = Build::AddLinkButton(area, "Link", "Open website", "https://example.org");
+    LinkButton& link = Build::AddLinkButton(area, "Link", Label("demo.openwebsite", "Open website"), "https://example.org");
     At(link, 330, 660);
-    TwoStateButton& twoState = Build::AddTwoStateButton(area, "TwoState", "Two-state");
+    TwoStateButton& twoState = Build::AddTwoStateButton(area, "TwoState", Label("demo.twostate", "Two-state"));
     At(twoState, 330, 550);
-    Toggle& toggle = Build::AddToggle(area, "Toggle", "Toggle");
+    Toggle& toggle = Build::AddToggle(area, "Toggle", Label("demo.toggle", "Toggle"));
     toggle.SetIsOn(true, false);
     At(toggle, 330, 450);
-    Button& disabled = Build::AddButton(area, "Disabled", "Disabled");
+    Button& disabled = Build::AddButton(area, "Disabled", Label("demo.disabled", "Disabled"));
     disabled.SetInteractable(false);
     At(disabled, 330, 350);
 
     // Column 2: value controls.
-    Caption(area, "Slider / Stepped / Left-right / Drop-down", 960, 840);
+    Caption(area, Label("demo.caption.values", "Slider / Stepped / Left-right / Drop-down"), 960, 840);
     Slider& slider = Build::AddSlider(area, "Slider", 0, 100, 40);
     slider.SetWholeNumbers(true);
     slider.SetValueText(slider.GetNode().Find("Value")->GetComponent<Text>(),
@@ -103,17 +127,19 @@ void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
     stepped.SetIndex(1, false);
     At(stepped, 900, 660);
     LeftRightSelector& selector =
-        Build::AddLeftRightSelector(area, "Selector", {"Default", "Crystal", "Drum", "Wood"});
+        Build::AddLeftRightSelector(area, "Selector", {Label("hitsound.name.default", "Default"), Label("hitsound.name.annular", "Annular"),
+                                         Label("hitsound.name.crystal", "Crystal"),
+                                         Label("hitsound.name.woodblock", "Woodblock")});
     At(selector, 900, 550);
     Dropdown& dropdown = Build::AddDropdown(area, "Dropdown", {"简体中文", "繁體中文", "English", "日本語"});
     dropdown.SetValue(2, false);
     At(dropdown, 900, 440);
-    InputField& field = Build::AddInputField(area, "Input", "Gift code");
+    InputField& field = Build::AddInputField(area, "Input", Label("demo.giftcode", "Gift code"));
     field.SetCharacterLimit(16);
     At(field, 900, 330);
 
     // Column 3: scroll view, image fill, group alpha and a frame animation.
-    Caption(area, "Scroll view / Fill / Group / Frames", 1590, 840);
+    Caption(area, Label("demo.caption.views", "Scroll view / Fill / Group / Frames"), 1590, 840);
     ScrollView& scroll = Build::AddScrollView(area, "Scroll");
     RectTransform::Of(scroll.GetNode())->SetSizeDelta({480, 300});
     At(scroll, 1590, 660);
@@ -121,7 +147,7 @@ void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
     content.SetHeight(20 * 56);
     for (int i = 0; i < 20; ++i) {
         Button& row =
-            Build::AddButton(content.GetNode(), "Row" + std::to_string(i), "Row " + std::to_string(i + 1),
+            Build::AddButton(content.GetNode(), "Row" + std::to_string(i), RowLabel(i + 1),
                              i % 2 ? Color{0.2f, 0.22f, 0.3f, 1} : Color{0.24f, 0.26f, 0.35f, 1});
         RectTransform& r = *RectTransform::Of(row.GetNode());
         r.SetAnchors({0, 1}, {1, 1});
@@ -139,7 +165,7 @@ void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
     RectTransform::Of(group.GetNode())->SetSizeDelta({480, 60});
     At(group, 1590, 400);
     group.SetAlpha(0.4f);
-    Text& faded = Build::AddText(group.GetNode(), "FadedText", "Group at 40 % alpha", 30);
+    Text& faded = Build::AddText(group.GetNode(), "FadedText", Label("demo.group", "Group at 40 % alpha"), 30);
     faded.GetRect().Stretch();
     UI::Image& frames = Build::AddImage(area, "Frames");
     frames.GetRect().SetSizeDelta({96, 96});
@@ -151,15 +177,17 @@ void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
     animation.Play();
 
     PopupManager::Create(scene);
-    button.OnClick().Add([] {
-        PopupManager::PopupDoubleDynamic(
-            "Every widget of the toolkit is on this screen.\nThe right button counts down three seconds in "
-            "real time; "
-            "the answer opens the next popup from the queue.",
-            {0, 3}, {}, {});
-        PopupManager::PopupSingleStatic("Queued popup: shown after the first one was answered.", {},
-                                        PopupCustomInfo{true, false, false, ""});
-    });
+    button.OnClick().Add([] { OpenDemoPopups(); });
+}
+
+void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
+    // The labels follow the player's language when the keyword tables can be loaded.
+    Utils::Utility::TryAndCatch([] { Language::LanguageManager::LoadKeyword(); },
+                                [](const std::exception& e) {
+                                    Log::Warning(std::string("UI demo without translations: ") + e.what());
+                                });
+    BuildUiDemo(scene, settings);
+    Utils::Utility::WaitToDo(0.5f, [] { OpenDemoPopups(); });
 }
 
 }  // namespace TOVAMI::App

@@ -30,7 +30,11 @@ std::string UsageText() {
            "  --content-dir DIR     read the game's content from DIR\n"
            "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
            "                        beside or above the program)\n"
-           "  --demo NAME           the demo scene to show: " + demos + " (default: engine)\n"
+           "  --demo NAME           the demo scene to show: " + demos + "\n"
+           "                        (default: engine headless, card in a window)\n"
+           "  --windowed            open in a window (the mode is remembered between runs)\n"
+           "  --fullscreen          open fullscreen; F11 or Alt+Enter switch while running\n"
+           "  --screenshot FILE     write a PNG of the last frame when the run ends (with --frames)\n"
            "  --help                show this text\n"
            "  --version             show the version\n";
 }
@@ -104,6 +108,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             }
         } else if (name == "--demo") {
             ok = value(o.Demo);
+        } else if (name == "--windowed" || name == "--fullscreen") {
+            bool set = false;
+            ok = flag(set);
+            if (ok) o.Fullscreen = name == "--fullscreen";
+        } else if (name == "--screenshot") {
+            ok = value(text);
+            if (ok && text.empty()) {
+                result.Error = name + " needs a path";
+                ok = false;
+            }
+            if (ok) o.Screenshot = std::filesystem::u8path(text);
         } else {
             result.Error = "unknown option '" + arguments[i] + "'";
             ok = false;
@@ -111,6 +126,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         if (!ok) return result;
     }
     if (o.InputScript && !o.Headless) result.Error = "--input-script needs --headless";
+    if (o.Screenshot && o.Headless) result.Error = "--screenshot needs a window (leave out --headless)";
     return result;
 }
 

@@ -16,7 +16,10 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> DataDir;     // overrides the data folder
     std::optional<std::filesystem::path> ContentDir;  // overrides the content folder
     std::optional<std::filesystem::path> InputScript; // headless: scripted touches (JSON)
-    std::string Demo = "engine";                      // the demo scene shown until the game's exist
+    std::optional<bool> Fullscreen;                   // window: --fullscreen / --windowed; unset: as last time
+    std::optional<std::filesystem::path> Screenshot;  // window: a PNG of the last frame
+    // The demo scene shown until the game's exist; empty: DefaultDemo(Headless).
+    std::string Demo;
     bool Help = false;
     bool Version = false;
 };
@@ -34,5 +37,8 @@ std::string UsageText();
 
 // Frames a headless run makes without --frames.
 inline constexpr long long DefaultHeadlessFrames = 600;
+
+// The demo shown without --demo: the engine demo headless, the renderer's test card in a window.
+inline const char* DefaultDemo(bool headless) { return headless ? "engine" : "card"; }
 
 }  // namespace TOVAMI::App

@@ -4,18 +4,50 @@
 
 #include "app/EngineDemo.h"
 #include "app/UiDemo.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/sdl/TestScene.h"
 
 namespace TOVAMI::App {
+
+// Loops the menu music of the content, when there is sound and the clip exists.
+void PlayDemoMusic(Engine::Scene& scene) {
+    Engine::Audio::AudioEngine* audio = scene.App().GetAudio();
+    if (!audio) return;
+    auto clip = Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/Music/Menu");
+    if (!clip) {
+        Engine::Log::Warning("Demo: no menu music in the content");
+        return;
+    }
+    // The source lives as long as the demo scene's root node.
+    struct MusicHolder : Engine::Component {
+        std::unique_ptr<Engine::Audio::AudioSource> Source;
+    };
+    auto& holder = scene.CreateNode("Music").AddComponent<MusicHolder>();
+    holder.Source = std::make_unique<Engine::Audio::AudioSource>(audio->GetMixer());
+    holder.Source->SetClip(std::move(clip));
+    holder.Source->SetLoop(true);
+    holder.Source->SetVolume(0.6f);
+    holder.Source->Play();
+}
 
 namespace {
 struct Demo {
     const char* Name;
     void (*Build)(Engine::Scene&, const DemoSettings&);
 };
+// The desktop renderer's test card: quads, a line, particles, a sprite, text in four languages.
+void BuildTestCard(Engine::Scene& scene, const DemoSettings&) {
+    Engine::Sdl::BuildTestScene(scene);
+    PlayDemoMusic(scene);
+}
 // Add a demo here: its name for --demo and its scene builder.
 constexpr Demo Demos[] = {
     {"engine", &BuildEngineDemo},
-    {"ui", &BuildUiDemo},
+    {"ui", &BuildUiShowcase},
+    {"card", &BuildTestCard},
 };
 }  // namespace
 

@@ -16,6 +16,9 @@ struct DemoSettings {
 
 using DemoBuilder = std::function<void(Engine::Scene& scene, const DemoSettings& settings)>;
 
+// Loops the content's menu music for the lifetime of `scene` (when there is sound and the clip).
+void PlayDemoMusic(Engine::Scene& scene);
+
 // The names `--demo` accepts.
 std::vector<std::string> DemoNames();
 // Registers the demo's scene and returns its scene name; empty for an unknown demo.

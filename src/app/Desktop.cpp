@@ -1,14 +1,43 @@
 #include <cstdio>
+#include <memory>
+#include <string>
 
+#include "app/Demos.h"
 #include "app/Program.h"
+#include "engine/DataFolder.h"
+#include "engine/Log.h"
+#include "engine/sdl/SdlHost.h"
 
 namespace TOVAMI::App {
 
-// The window host lives in the desktop backend (src/engine/sdl); until it is wired in here the
-// program runs only headless.
-int RunDesktop(const ProgramOptions& /*options*/, const std::filesystem::path& /*contentDirectory*/) {
-    std::fprintf(stderr, "tovami: this build has no desktop window yet; run it with --headless\n");
-    return 1;
+int RunDesktop(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+    const std::string demo = options.Demo.empty() ? DefaultDemo(false) : options.Demo;
+    bool known = false;
+    for (const std::string& name : DemoNames()) known = known || name == demo;
+    if (!known) {
+        std::fprintf(stderr, "tovami: unknown demo '%s'\n", demo.c_str());
+        return 2;
+    }
+    const auto sink = std::make_shared<Engine::StderrLogSink>();
+    Engine::Log::AddSink(sink);
+    int code = 0;
+    try {
+        Engine::Sdl::SdlHostOptions hostOptions;
+        hostOptions.ContentDirectory = contentDirectory;
+        hostOptions.Window.SettingsFile = Engine::DataFolder::Path() / Engine::Sdl::DesktopSettings::FileName;
+        hostOptions.Window.Fullscreen = options.Fullscreen;
+        hostOptions.Frames = options.Frames.value_or(0);
+        if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
+        Engine::Sdl::SdlHost host(std::move(hostOptions));
+        Engine::Application app(host.Services());
+        app.GetScenes().LoadScene(RegisterDemo(app.GetScenes(), demo, {0}));
+        code = host.Run(app);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tovami: cannot open a window: %s\n", e.what());
+        code = 1;
+    }
+    Engine::Log::RemoveSink(sink);
+    return code;
 }
 
 }  // namespace TOVAMI::App

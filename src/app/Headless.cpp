@@ -43,9 +43,10 @@ int RunHeadless(const ProgramOptions& options, const std::filesystem::path& cont
         Engine::Headless::HeadlessHost host(std::move(hostOptions));
         Engine::Application& app = host.App();
 
-        const std::string scene = RegisterDemo(app.GetScenes(), options.Demo, {options.LogEvery});
+        const std::string demo = options.Demo.empty() ? DefaultDemo(true) : options.Demo;
+        const std::string scene = RegisterDemo(app.GetScenes(), demo, {options.LogEvery});
         if (scene.empty()) {
-            std::fprintf(stderr, "tovami: unknown demo '%s'\n", options.Demo.c_str());
+            std::fprintf(stderr, "tovami: unknown demo '%s'\n", demo.c_str());
             code = 2;
         } else {
             try {
@@ -56,7 +57,7 @@ int RunHeadless(const ProgramOptions& options, const std::filesystem::path& cont
             }
         }
         if (code == 0) {
-            Engine::Log::Info("headless run: " + std::to_string(options.Fps) + " fps, demo " + options.Demo);
+            Engine::Log::Info("headless run: " + std::to_string(options.Fps) + " fps, demo " + demo);
             app.GetScenes().LoadScene(scene);
             const long long frames = options.Frames.value_or(DefaultHeadlessFrames);
             long long frame = 0;

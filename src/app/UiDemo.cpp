@@ -6,9 +6,6 @@
 #include "common/PopupManager.h"
 #include "common/Utility.h"
 #include "engine/Log.h"
-#include "engine/Resources.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/AudioSource.h"
 #include "localisation/LanguageManager.h"
 #include "engine/Application.h"
 #include "engine/ui/Widgets.h"
@@ -54,27 +51,6 @@ std::string Label(std::string_view key, std::string_view english) {
 std::string RowLabel(int number) {
     return Language::LanguageManager::IsLoaded() ? Language::LanguageManager::TranslateFormat("demo.row", number)
                                                  : "Row " + std::to_string(number);
-}
-
-// Loops the menu music of the content, when there is sound and the clip exists.
-void PlayMenuMusic(Scene& scene) {
-    Audio::AudioEngine* audio = scene.App().GetAudio();
-    if (!audio) return;
-    auto clip = Resources::Load<Audio::AudioClip>("Sounds/Music/Menu");
-    if (!clip) {
-        Log::Warning("UI demo: no menu music in the content");
-        return;
-    }
-    // The source lives as long as the demo scene's root node.
-    struct MusicHolder : Component {
-        std::unique_ptr<Audio::AudioSource> Source;
-    };
-    auto& holder = scene.CreateNode("Music").AddComponent<MusicHolder>();
-    holder.Source = std::make_unique<Audio::AudioSource>(audio->GetMixer());
-    holder.Source->SetClip(std::move(clip));
-    holder.Source->SetLoop(true);
-    holder.Source->SetVolume(0.6f);
-    holder.Source->Play();
 }
 
 void OpenDemoPopups() {
@@ -212,7 +188,7 @@ void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
                                 });
     BuildUiDemo(scene, settings);
     Utils::Utility::WaitToDo(0.5f, [] { OpenDemoPopups(); });
-    PlayMenuMusic(scene);
+    PlayDemoMusic(scene);
 }
 
 }  // namespace TOVAMI::App

@@ -117,7 +117,7 @@ inline constexpr std::string_view Unlit = "Unlit";              // texture × co
 inline constexpr std::string_view UnlitClip = "Unlit/Clip";     // keeps the part with v ≤ "_Clip" (0 … 1)
 inline constexpr std::string_view UnlitScroll = "Unlit/Scroll"; // texture repeated and moved along v by "_YAdded"
 // Alpha fades to 0 towards each edge over "_AlphaLX", "_AlphaRX", "_AlphaTY", "_AlphaBY" (fractions
-// of the width or height; 0: no fade at that edge).
+// of the width or height; 0: no fade at that edge). For 2D draws.
 inline constexpr std::string_view EdgeFade = "UI/EdgeFade";
 }  // namespace Shaders
 
@@ -208,7 +208,7 @@ struct RenderStats {
     int Batches3D = 0;       // of which in camera passes
     int Quads = 0;           // meshes, lines, images and glyphs submitted
     int TextureUploads = 0;  // texture (re)uploads, glyph atlases included
-    double CpuSeconds = 0;   // spent from BeginFrame to the end of EndFrame
+    double CpuSeconds = 0;   // CPU time of the drawing thread from BeginFrame to the end of EndFrame
 };
 
 // ---- IRenderer -----------------------------------------------------------------------------

@@ -239,8 +239,6 @@ TEST_F(TestCardTest, EveryLanguageRendersItsOwnGlyphs) {
         const int columns = std::max(8, static_cast<int>(referenceWidth) / 6);
         const float similarity = Correlation(Profile(drawn, columns, 6), Profile(reference, columns, 6));
         EXPECT_GT(similarity, 0.85f);
-        std::printf("%s: width %.0f (reference %.0f), similarity %.3f\n", std::string(line.Language).c_str(), drawnWidth,
-                    referenceWidth, similarity);
     }
 }
 

@@ -112,7 +112,9 @@ TEST(RichTextTest, ReadsColourValues) {
         SCOPED_TRACE(c.Value);
         Color parsed{-1, -1, -1, -1};
         EXPECT_EQ(ParseTagColor(c.Value, parsed), c.Valid);
-        if (c.Valid) EXPECT_EQ(parsed, c.Expected);
+        if (c.Valid) {
+            EXPECT_EQ(parsed, c.Expected);
+        }
     }
 }
 
@@ -133,9 +135,9 @@ TEST(TextLayoutTest, BreaksLatinAtSpacesAndCjkBetweenCharacters) {
         // A full stop never starts a line: the character before it moves down too.
         {"一二。三", 20, {U"一", U"二。", U"三"}},
         // An opening bracket never ends a line.
-        {"一「二」", 25, {U"一", U"「二」"}},
+        {"一「二」", 30, {U"一", U"「二」"}},
         // Latin inside CJK breaks at the CJK boundary.
-        {"中文abc中文", 45, {U"中文abc", U"中文"}},
+        {"中文abc中文", 40, {U"中文abc", U"中文"}},
         {"line\nnext", 100, {U"line", U"next"}},
         {"no wrap needed", 1000, {U"nowrapneeded"}},
     };
@@ -233,7 +235,8 @@ TEST(TextLayoutTest, ShrinksToTheLargestSizeThatFits) {
         {"aaaaaaaaaa", 200, 100, false, 1, 20},  // fits at full size
         {"aaaaaaaaaa", 60, 100, false, 1, 12},   // 10 × 6 = 60
         {"aaaaaaaaaa", 60, 100, false, 14, 14},  // nothing fits: the minimum
-        {"一二三四", 40, 30, true, 1, 13},        // two lines of 20 … 13 px: 2 × 15.6 > 30; 12 px: 1 line? see below
+        // Wrapped: at 13 px three characters share a line and two lines are 28.6 high.
+        {"一二三四", 40, 30, true, 1, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -248,7 +251,9 @@ TEST(TextLayoutTest, ShrinksToTheLargestSizeThatFits) {
         request.Height = c.Height;
         const TextLayout layout = LayoutText(request, metrics);
         EXPECT_EQ(layout.PixelSize, c.Expected);
-        if (c.Expected > static_cast<int>(c.MinFontSize)) EXPECT_TRUE(layout.Fits);
+        if (c.Expected > static_cast<int>(c.MinFontSize)) {
+            EXPECT_TRUE(layout.Fits);
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 //     "font": "" }
 //
 // "font" is a family name or a font file ("path" or "path#index" for a collection); empty uses
-// Noto Sans CJK. Members this program does not know are kept when it writes the file.
+// Noto Sans CJK (the TOVAMI_FONT environment variable overrides it). Members this program does
+// not know are kept when it writes the file.
 
 #include <filesystem>
 #include <string>

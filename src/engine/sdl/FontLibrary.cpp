@@ -98,6 +98,39 @@ std::optional<FontFile> MatchFont(std::string_view family, std::string_view lang
     return file;
 }
 
+std::optional<FontFile> MatchCharacter(char32_t code) {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* characters = FcCharSetCreate();
+    if (!pattern || !characters) {
+        if (pattern) FcPatternDestroy(pattern);
+        if (characters) FcCharSetDestroy(characters);
+        return std::nullopt;
+    }
+    FcCharSetAddChar(characters, static_cast<FcChar32>(code));
+    FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(characters);
+    if (!match) return std::nullopt;
+    std::optional<FontFile> file;
+    FcCharSet* has = nullptr;
+    FcChar8* path = nullptr;
+    int index = 0;
+    // The best match need not have the character: only take it when it does.
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, static_cast<FcChar32>(code)) &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        file = FontFile{reinterpret_cast<const char*>(path), index};
+    }
+    FcPatternDestroy(match);
+    return file;
+}
+
 FontLibrary::FontLibrary(std::string defaultFont) : defaultFont_(std::move(defaultFont)) {
     if (TTF_WasInit() == 0) {
         if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
@@ -159,6 +192,18 @@ int FontLibrary::Face(std::string_view font, std::string_view language) {
     return face;
 }
 
+int FontLibrary::DrawingFace(int face, char32_t code) {
+    if (code < 0x20 || HasGlyph(face, code)) return face;
+    if (const auto it = fallbacks_.find(code); it != fallbacks_.end()) return it->second >= 0 ? it->second : face;
+    int fallback = -1;
+    if (const auto file = MatchCharacter(code)) {
+        fallback = OpenFace(*file);
+        if (fallback >= 0 && !HasGlyph(fallback, code)) fallback = -1;
+    }
+    fallbacks_.emplace(code, fallback);
+    return fallback >= 0 ? fallback : face;
+}
+
 TTF_Font* FontLibrary::Sized(FaceData& face, int pixelSize) {
     if (face.FillSize != pixelSize) {
         TTF_SetFontSize(face.Fill, pixelSize);
@@ -190,7 +235,7 @@ float FontLibrary::Advance(int face, char32_t code, int pixelSize) {
     const std::uint64_t key = GlyphKey(face, pixelSize, 0, code);
     if (const auto it = advances_.find(key); it != advances_.end()) return it->second;
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-    TTF_Font* font = Sized(*faces_[static_cast<std::size_t>(face)], pixelSize);
+    TTF_Font* font = Sized(*faces_[static_cast<std::size_t>(DrawingFace(face, code))], pixelSize);
     if (TTF_GlyphMetrics32(font, static_cast<Uint32>(code), &minX, &maxX, &minY, &maxY, &advance) != 0) advance = 0;
     const float value = static_cast<float>(advance);
     advances_.emplace(key, value);
@@ -198,7 +243,7 @@ float FontLibrary::Advance(int face, char32_t code, int pixelSize) {
 }
 
 float FontLibrary::Kerning(int face, char32_t left, char32_t right, int pixelSize) {
-    if (face < 0) return 0;
+    if (face < 0 || DrawingFace(face, left) != face || DrawingFace(face, right) != face) return 0;
     TTF_Font* font = Sized(*faces_[static_cast<std::size_t>(face)], std::clamp(pixelSize, 1, MaxPixelSize));
     if (!TTF_GetFontKerning(font)) return 0;
     return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, static_cast<Uint32>(left), static_cast<Uint32>(right)));
@@ -291,8 +336,9 @@ const GlyphImage& FontLibrary::Glyph(int face, char32_t code, int pixelSize, int
     outline = std::clamp(outline, 0, MaxOutline);
     const std::uint64_t key = GlyphKey(face, pixelSize, outline, code);
     if (const auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
-    const int ascent = static_cast<int>(Line(face, pixelSize).Ascent);
-    const GlyphImage image = Render(*faces_[static_cast<std::size_t>(face)], code, pixelSize, outline, ascent);
+    const int drawing = DrawingFace(face, code);
+    const int ascent = static_cast<int>(Line(drawing, pixelSize).Ascent);
+    const GlyphImage image = Render(*faces_[static_cast<std::size_t>(drawing)], code, pixelSize, outline, ascent);
     return glyphs_.emplace(key, image).first->second;
 }
 

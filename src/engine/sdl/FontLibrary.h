@@ -38,6 +38,8 @@ std::string DefaultFamilyFor(std::string_view language);
 std::string FontconfigLanguage(std::string_view language);
 // The file fontconfig picks for `family` (and `language`); none when fontconfig finds nothing.
 std::optional<FontFile> MatchFont(std::string_view family, std::string_view language);
+// A font that has `code`; none when no installed font has it.
+std::optional<FontFile> MatchCharacter(char32_t code);
 
 class FontLibrary {
 public:
@@ -52,6 +54,8 @@ public:
     int Face(std::string_view font, std::string_view language);
     const FontFile& FaceFile(int face) const { return faces_[static_cast<std::size_t>(face)]->File; }
 
+    // Characters the face lacks come from another installed font that has them (found once per
+    // character); only when none has one does the face's missing-glyph box show.
     float Advance(int face, char32_t code, int pixelSize);
     float Kerning(int face, char32_t left, char32_t right, int pixelSize);
     LineMetrics Line(int face, int pixelSize);
@@ -76,6 +80,8 @@ private:
     TTF_Font* Sized(FaceData& face, int pixelSize);
     TTF_Font* SizedOutline(FaceData& face, int pixelSize, int outline);
     int OpenFace(const FontFile& file);
+    // The face that draws `code` for text set in `face`.
+    int DrawingFace(int face, char32_t code);
     GlyphImage Render(FaceData& face, char32_t code, int pixelSize, int outline, int ascent);
 
     std::string defaultFont_;
@@ -85,6 +91,7 @@ private:
     std::unordered_map<std::uint64_t, float> advances_;
     std::unordered_map<std::uint64_t, LineMetrics> lines_;
     std::unordered_map<std::uint64_t, GlyphImage> glyphs_;
+    std::unordered_map<char32_t, int> fallbacks_;  // −1: no font has the character
     GlyphAtlas atlas_;
     std::uint64_t generation_ = 1;
     std::vector<std::uint8_t> scratch_;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -22,9 +22,22 @@ namespace {
 
 constexpr int MaxSlots = 16;
 
+// CPU time of the calling thread: what drawing costs, without the time spent waiting for the GPU
+// (or, with a software driver, for its rasterising threads).
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // ---- shaders -------------------------------------------------------------------------------
 
-constexpr const char* MainVertexShader = R"(#version 330 core
+// One source, two programs: the overlay's adds the edge fade, which the camera passes (the
+// bulk of the vertices) then do not pay for.
+constexpr const char* SceneHeader = "#version 330 core\n";
+constexpr const char* OverlayHeader = "#version 330 core\n#define EDGE_FADE 1\n";
+
+constexpr const char* MainVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
@@ -36,25 +49,31 @@ out vec2 vUv;
 out vec2 vLocal;
 out vec4 vColor;
 flat out vec4 vParams;
+#ifdef EDGE_FADE
 flat out vec4 vFade;
+#endif
 void main() {
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
     vUv = aUv + vec2(0.0, aParams.y);
     vLocal = aLocal;
     vColor = aColor;
     vParams = aParams;
+#ifdef EDGE_FADE
     vFade = aFade;
+#endif
 }
 )";
 
 // GLSL 3.30 indexes sampler arrays only with constants, hence the switch; textureGrad keeps the
 // mip level right inside the non-uniform branch (and across the wrap of scrolled textures).
-constexpr const char* MainFragmentShader = R"(#version 330 core
+constexpr const char* MainFragmentShader = R"(
 in vec2 vUv;
 in vec2 vLocal;
 in vec4 vColor;
 flat in vec4 vParams;
+#ifdef EDGE_FADE
 flat in vec4 vFade;
+#endif
 uniform sampler2D uTex[16];
 out vec4 outColor;
 vec4 Sample(int slot, vec2 uv, vec2 dx, vec2 dy) {
@@ -85,15 +104,17 @@ void main() {
     int flags = int(vParams.w + 0.5);
     vec2 uv = (flags & 2) != 0 ? vec2(vUv.x, fract(vUv.y)) : vUv;
     vec4 color = Sample(int(vParams.z + 0.5), uv, dx, dy) * vec4(vColor.rgb * vColor.a, vColor.a);
+#ifdef EDGE_FADE
     color *= Fade(vLocal.x, vFade.x) * Fade(1.0 - vLocal.x, vFade.y) * Fade(1.0 - vLocal.y, vFade.z) *
              Fade(vLocal.y, vFade.w);
+#endif
     if ((flags & 1) != 0) color.a = 0.0;  // additive: adds colour, keeps what is behind
     if ((flags & 4) != 0) color.a = 1.0;  // opaque
     outColor = color;
 }
 )";
 
-constexpr const char* BlurVertexShader = R"(#version 330 core
+constexpr const char* BlurVertexShader = R"(
 out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -102,7 +123,7 @@ void main() {
 }
 )";
 
-constexpr const char* BlurFragmentShader = R"(#version 330 core
+constexpr const char* BlurFragmentShader = R"(
 in vec2 vUv;
 uniform sampler2D uSource;
 uniform vec2 uStep;
@@ -119,9 +140,10 @@ void main() {
 }
 )";
 
-GLuint CompileShader(GLenum type, const char* source) {
+GLuint CompileShader(GLenum type, const char* header, const char* source) {
     const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {header, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -134,9 +156,9 @@ GLuint CompileShader(GLenum type, const char* source) {
     return shader;
 }
 
-GLuint LinkProgram(const char* vertex, const char* fragment) {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
+GLuint LinkProgram(const char* header, const char* vertex, const char* fragment) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, header, vertex);
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, header, fragment);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -247,14 +269,31 @@ struct Pass {
 }  // namespace
 
 struct GlRenderer::Impl {
-    explicit Impl(GlRendererOptions options) : Fonts(options.DefaultFont), Texts(Fonts) {}
+    explicit Impl(GlRendererOptions options)
+        : Samples(std::max(0, options.Samples)), AutoSamples(options.Samples < 0), Fonts(options.DefaultFont),
+          Texts(Fonts) {}
 
     // GL objects
-    GLuint Program = 0, BlurProgram = 0;
-    GLint ViewProjectionLocation = -1;
+    struct DrawProgram {
+        GLuint Id = 0;
+        GLint ViewProjection = -1;
+    };
+    DrawProgram Scene, Overlay;
+    GLuint BlurProgram = 0;
     GLint BlurStep = -1, BlurTaps = -1, BlurWeights = -1, BlurSource = -1;
-    GLuint Vao = 0, EmptyVao = 0, VertexBuffer = 0, IndexBuffer = 0;
+    // Frames rotate over three vertex/index buffer pairs, so a frame never writes into buffers
+    // the GPU may still read, and each keeps its storage (no reallocation per frame).
+    struct Buffers {
+        GLuint Vao = 0, Vertices = 0, Indices = 0;
+        std::size_t VertexBytes = 0, IndexBytes = 0;
+    };
+    std::array<Buffers, 3> Ring{};
+    std::size_t RingIndex = 0;
+    GLuint EmptyVao = 0;
     GLuint FrameFramebuffer = 0, FrameColor = 0, FrameDepth = 0;
+    GLuint MultisampleFramebuffer = 0, MultisampleColor = 0;
+    int Samples = 0;
+    bool AutoSamples = false;
     int FrameWidth = 0, FrameHeight = 0;
     bool HasFrame = false;
     float MaxAnisotropy = 0;
@@ -268,7 +307,7 @@ struct GlRenderer::Impl {
 
     // the frame being recorded
     FrameInfo Frame;
-    std::chrono::steady_clock::time_point FrameStart;
+    double FrameStart = 0;
     bool InCamera = false;
     bool InOverlay = false;
     CameraView Camera;
@@ -280,6 +319,7 @@ struct GlRenderer::Impl {
     std::vector<Batch> Batches;
     std::vector<Pass> Passes;
     RenderStats Stats, LastStats;
+    GlFrameTimings LastTimings;
     int Uploads = 0;
 
     // property ids
@@ -293,6 +333,7 @@ struct GlRenderer::Impl {
     std::shared_ptr<GlTexture> MakeTexture(int width, int height, GLenum internalFormat, GLenum format, GLenum type,
                                            const void* pixels, std::string name, bool mipmaps);
     void EnsureFrame(int width, int height);
+    void ReleaseFrame();
     Params Resolve(const Material* material, const MaterialPropertyBlock* block) const;
     const GlTexture* TextureOf(const Texture* texture) const;
     void FinishCamera();
@@ -309,36 +350,40 @@ struct GlRenderer::Impl {
 // ---- set-up --------------------------------------------------------------------------------
 
 void GlRenderer::Impl::Init() {
-    Program = LinkProgram(MainVertexShader, MainFragmentShader);
-    ViewProjectionLocation = glGetUniformLocation(Program, "uViewProjection");
-    glUseProgram(Program);
-    for (int i = 0; i < MaxSlots; ++i) {
-        const std::string name = "uTex[" + std::to_string(i) + "]";
-        glUniform1i(glGetUniformLocation(Program, name.c_str()), i);
+    for (auto [program, header] : {std::pair{&Scene, SceneHeader}, std::pair{&Overlay, OverlayHeader}}) {
+        program->Id = LinkProgram(header, MainVertexShader, MainFragmentShader);
+        program->ViewProjection = glGetUniformLocation(program->Id, "uViewProjection");
+        glUseProgram(program->Id);
+        for (int i = 0; i < MaxSlots; ++i) {
+            const std::string name = "uTex[" + std::to_string(i) + "]";
+            glUniform1i(glGetUniformLocation(program->Id, name.c_str()), i);
+        }
     }
-    BlurProgram = LinkProgram(BlurVertexShader, BlurFragmentShader);
+    BlurProgram = LinkProgram(SceneHeader, BlurVertexShader, BlurFragmentShader);
     BlurStep = glGetUniformLocation(BlurProgram, "uStep");
     BlurTaps = glGetUniformLocation(BlurProgram, "uTaps");
     BlurWeights = glGetUniformLocation(BlurProgram, "uWeights");
     BlurSource = glGetUniformLocation(BlurProgram, "uSource");
 
-    glGenVertexArrays(1, &Vao);
     glGenVertexArrays(1, &EmptyVao);
-    glGenBuffers(1, &VertexBuffer);
-    glGenBuffers(1, &IndexBuffer);
-    glBindVertexArray(Vao);
-    glBindBuffer(GL_ARRAY_BUFFER, VertexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer);
     const auto attribute = [](GLuint index, GLint size, std::size_t offset) {
         glEnableVertexAttribArray(index);
         glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
     };
-    attribute(0, 3, offsetof(Vertex, Px));
-    attribute(1, 2, offsetof(Vertex, U));
-    attribute(2, 2, offsetof(Vertex, Lx));
-    attribute(3, 4, offsetof(Vertex, R));
-    attribute(4, 4, offsetof(Vertex, Clip));
-    attribute(5, 4, offsetof(Vertex, FadeL));
+    for (Buffers& b : Ring) {
+        glGenVertexArrays(1, &b.Vao);
+        glGenBuffers(1, &b.Vertices);
+        glGenBuffers(1, &b.Indices);
+        glBindVertexArray(b.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.Vertices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
+        attribute(0, 3, offsetof(Vertex, Px));
+        attribute(1, 2, offsetof(Vertex, U));
+        attribute(2, 2, offsetof(Vertex, Lx));
+        attribute(3, 4, offsetof(Vertex, R));
+        attribute(4, 4, offsetof(Vertex, Clip));
+        attribute(5, 4, offsetof(Vertex, FadeL));
+    }
     glBindVertexArray(0);
 
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46) {
@@ -354,16 +399,17 @@ void GlRenderer::Impl::Init() {
 void GlRenderer::Impl::Release() {
     White.reset();
     AtlasPages.clear();
-    if (FrameFramebuffer) glDeleteFramebuffers(1, &FrameFramebuffer);
-    if (FrameColor) glDeleteTextures(1, &FrameColor);
-    if (FrameDepth) glDeleteRenderbuffers(1, &FrameDepth);
+    ReleaseFrame();
     for (GLuint id : Trash->Textures) glDeleteTextures(1, &id);
     for (GLuint id : Trash->Framebuffers) glDeleteFramebuffers(1, &id);
-    glDeleteBuffers(1, &VertexBuffer);
-    glDeleteBuffers(1, &IndexBuffer);
-    glDeleteVertexArrays(1, &Vao);
+    for (Buffers& b : Ring) {
+        glDeleteBuffers(1, &b.Vertices);
+        glDeleteBuffers(1, &b.Indices);
+        glDeleteVertexArrays(1, &b.Vao);
+    }
     glDeleteVertexArrays(1, &EmptyVao);
-    glDeleteProgram(Program);
+    glDeleteProgram(Scene.Id);
+    glDeleteProgram(Overlay.Id);
     glDeleteProgram(BlurProgram);
     Trash->Textures.clear();
     Trash->Framebuffers.clear();
@@ -398,11 +444,18 @@ std::shared_ptr<GlTexture> GlRenderer::Impl::MakeTexture(int width, int height, 
     return std::make_shared<GlTexture>(width, height, std::move(name), id, Trash);
 }
 
-void GlRenderer::Impl::EnsureFrame(int width, int height) {
-    if (width == FrameWidth && height == FrameHeight && FrameFramebuffer != 0) return;
+void GlRenderer::Impl::ReleaseFrame() {
     if (FrameFramebuffer) glDeleteFramebuffers(1, &FrameFramebuffer);
     if (FrameColor) glDeleteTextures(1, &FrameColor);
     if (FrameDepth) glDeleteRenderbuffers(1, &FrameDepth);
+    if (MultisampleFramebuffer) glDeleteFramebuffers(1, &MultisampleFramebuffer);
+    if (MultisampleColor) glDeleteRenderbuffers(1, &MultisampleColor);
+    FrameFramebuffer = FrameColor = FrameDepth = MultisampleFramebuffer = MultisampleColor = 0;
+}
+
+void GlRenderer::Impl::EnsureFrame(int width, int height) {
+    if (width == FrameWidth && height == FrameHeight && FrameFramebuffer != 0) return;
+    ReleaseFrame();
     FrameWidth = width;
     FrameHeight = height;
     HasFrame = false;
@@ -413,13 +466,26 @@ void GlRenderer::Impl::EnsureFrame(int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glGenRenderbuffers(1, &FrameDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, FrameDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    if (Samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, Samples, GL_DEPTH24_STENCIL8, width, height);
+    else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glGenFramebuffers(1, &FrameFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, FrameFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FrameColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FrameDepth);
+    if (Samples == 0) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FrameDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error("OpenGL: the frame buffer is incomplete");
+    if (Samples > 0) {
+        // Drawn multisampled, resolved into the frame texture at the end of the frame.
+        glGenRenderbuffers(1, &MultisampleColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, MultisampleColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, Samples, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &MultisampleFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, MultisampleFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, MultisampleColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FrameDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("OpenGL: the multisampled frame buffer is incomplete");
+    }
 }
 
 // ---- recording -----------------------------------------------------------------------------
@@ -630,16 +696,21 @@ void GlRenderer::Impl::DrawBatch(const Batch& batch) {
 }
 
 void GlRenderer::Impl::Draw() {
-    glBindBuffer(GL_ARRAY_BUFFER, VertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Vertices.size() * sizeof(Vertex)), Vertices.data(),
-                 GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Indices.size() * sizeof(std::uint32_t)),
-                 Indices.data(), GL_STREAM_DRAW);
+    Buffers& buffers = Ring[RingIndex];
+    RingIndex = (RingIndex + 1) % Ring.size();
+    glBindVertexArray(buffers.Vao);
+    const auto upload = [](GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
+        if (bytes > capacity) {
+            capacity = std::max(bytes + bytes / 2, static_cast<std::size_t>(64 * 1024));
+            glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    };
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.Vertices);
+    upload(GL_ARRAY_BUFFER, buffers.VertexBytes, Vertices.data(), Vertices.size() * sizeof(Vertex));
+    upload(GL_ELEMENT_ARRAY_BUFFER, buffers.IndexBytes, Indices.data(), Indices.size() * sizeof(std::uint32_t));
 
-    glBindFramebuffer(GL_FRAMEBUFFER, FrameFramebuffer);
-    glUseProgram(Program);
-    glBindVertexArray(Vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, Samples > 0 ? MultisampleFramebuffer : FrameFramebuffer);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_SCISSOR_TEST);
@@ -653,7 +724,8 @@ void GlRenderer::Impl::Draw() {
             glDisable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
             glViewport(0, 0, FrameWidth, FrameHeight);
-            glUniformMatrix4fv(ViewProjectionLocation, 1, GL_FALSE, &overlay[0][0]);
+            glUseProgram(Overlay.Id);
+            glUniformMatrix4fv(Overlay.ViewProjection, 1, GL_FALSE, &overlay[0][0]);
         } else {
             const Rect& v = pass.Camera.Viewport;
             const int x = static_cast<int>(std::lround(v.X)), y = static_cast<int>(std::lround(v.Y));
@@ -672,7 +744,8 @@ void GlRenderer::Impl::Draw() {
             }
             glDisable(GL_SCISSOR_TEST);
             const Matrix4x4 viewProjection = pass.Camera.Projection * pass.Camera.View;
-            glUniformMatrix4fv(ViewProjectionLocation, 1, GL_FALSE, &viewProjection[0][0]);
+            glUseProgram(Scene.Id);
+            glUniformMatrix4fv(Scene.ViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
         }
@@ -696,6 +769,12 @@ void GlRenderer::Impl::Draw() {
     }
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
+    if (Samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, MultisampleFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FrameFramebuffer);
+        glBlitFramebuffer(0, 0, FrameWidth, FrameHeight, 0, 0, FrameWidth, FrameHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     HasFrame = true;
 }
 
@@ -718,8 +797,17 @@ void GlRenderer::Impl::BlurPass(GLuint source, const GlTexture& target, Vector2 
 GlRenderer::GlRenderer(GlRendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed");
     impl_->Init();
-    Log::Info(std::string("OpenGL renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
-              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (impl_->AutoSamples) {
+        // Smooth edges where a GPU pays for them; a software renderer would pay on the CPU.
+        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                              name.find("Software") != std::string::npos;
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        impl_->Samples = software ? 0 : std::min(4, static_cast<int>(most));
+    }
+    Log::Info("OpenGL renderer: " + name + ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+              (impl_->Samples > 0 ? ", " + std::to_string(impl_->Samples) + "x multisampling" : ""));
 }
 
 GlRenderer::~GlRenderer() { impl_->Release(); }
@@ -728,7 +816,7 @@ FontLibrary& GlRenderer::Fonts() { return impl_->Fonts; }
 
 void GlRenderer::BeginFrame(const FrameInfo& frame) {
     Impl& r = *impl_;
-    r.FrameStart = std::chrono::steady_clock::now();
+    r.FrameStart = ThreadCpuSeconds();
     r.Frame = frame;
     r.Stats = RenderStats{};
     r.Uploads = 0;
@@ -876,18 +964,24 @@ void GlRenderer::EndFrame() {
     Impl& r = *impl_;
     r.FinishCamera();
     r.InOverlay = false;
+    const double recorded = ThreadCpuSeconds();
     if (r.Frame.Width > 0 && r.Frame.Height > 0) {
         r.EnsureFrame(r.Frame.Width, r.Frame.Height);
         r.UploadAtlas();
         r.Draw();
     }
     r.Texts.EndFrame(r.Frame.FrameCount);
+    const double done = ThreadCpuSeconds();
     r.Stats.TextureUploads = r.Uploads;
-    r.Stats.CpuSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.FrameStart).count();
+    r.Stats.CpuSeconds = done - r.FrameStart;
     r.LastStats = r.Stats;
+    r.LastTimings.RecordSeconds = recorded - r.FrameStart;
+    r.LastTimings.DriverSeconds = done - recorded;
 }
 
 RenderStats GlRenderer::LastFrameStats() const { return impl_->LastStats; }
+
+GlFrameTimings GlRenderer::LastFrameTimings() const { return impl_->LastTimings; }
 
 std::shared_ptr<Texture> GlRenderer::CreateTexture(const Image& image, std::string name) {
     const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;

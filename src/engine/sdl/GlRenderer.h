@@ -21,9 +21,19 @@ namespace TOVAMI::Engine::Sdl {
 
 class FontLibrary;
 
+// Where a frame's CPU time went: recording and building the vertex data here, and the OpenGL
+// calls that draw it (with a software driver these include its vertex processing).
+struct GlFrameTimings {
+    double RecordSeconds = 0;
+    double DriverSeconds = 0;
+};
+
 struct GlRendererOptions {
     // A font family or file used when a text names none (empty: Noto Sans CJK by language).
     std::string DefaultFont;
+    // Multisampling of the frame: samples per pixel, 0 for none; −1: 4 on a GPU, none with a
+    // software renderer.
+    int Samples = -1;
 };
 
 class GlRenderer final : public IRenderer {
@@ -51,6 +61,7 @@ public:
     void CaptureScreen(Texture& target) override;
     std::shared_ptr<Texture> BlurTexture(const Texture& source, int steps, float radius) override;
     RenderStats LastFrameStats() const override;
+    GlFrameTimings LastFrameTimings() const;
 
     // Copies the finished frame to the default framebuffer of `width` × `height` pixels (scaled
     // when the window changed size meanwhile); the host swaps the window afterwards.

@@ -22,9 +22,11 @@ std::optional<GlyphAtlas::Placement> GlyphAtlas::AllocateIn(int pageIndex, int w
         if (!best || shelf.Height < best->Height) best = &shelf;
     }
     if (!best) {
+        // New shelves come in steps of 4 pixels, so that nearby heights share them.
         const int top = page.Shelves.empty() ? Padding : page.Shelves.back().Y + page.Shelves.back().Height;
-        if (top + h > page.Height) return std::nullopt;
-        page.Shelves.push_back({top, h, Padding});
+        const int height = std::min((h + 3) / 4 * 4, page.Height - top);
+        if (height < h) return std::nullopt;
+        page.Shelves.push_back({top, height, Padding});
         best = &page.Shelves.back();
     }
     const Placement placement{pageIndex, best->NextX, best->Y};

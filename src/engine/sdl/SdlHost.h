@@ -24,8 +24,8 @@ struct SdlHostOptions {
     WindowOptions Window;
     std::filesystem::path ContentDirectory;
     // Stop after this many frames (0: run until the application or the window closes).
-    int Frames = 0;
-    // A PNG of the last frame is written here when the run ends after `Frames` frames.
+    long long Frames = 0;
+    // A PNG of the last frame is written here when the run ends.
     std::filesystem::path Screenshot;
     // Open the SDL audio output for the application (off in tests that need no sound card).
     bool Audio = true;

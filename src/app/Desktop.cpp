@@ -7,6 +7,8 @@
 #include "engine/DataFolder.h"
 #include "engine/Log.h"
 #include "engine/sdl/SdlHost.h"
+#include "engine/ui/UiServices.h"
+#include "common/UISoundManager.h"
 
 namespace TOVAMI::App {
 
@@ -29,6 +31,9 @@ int RunDesktop(const ProgramOptions& options, const std::filesystem::path& conte
         hostOptions.Frames = options.Frames.value_or(0);
         if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
         Engine::Sdl::SdlHost host(std::move(hostOptions));
+        // Widgets play their interface sounds through the game's sound manager.
+        Engine::UI::UiServices::SetSoundPlayer(
+            [](std::string_view key) { GameUI::Global::Managers::UISoundManager::Play(key); });
         Engine::Application app(host.Services());
         app.GetScenes().LoadScene(RegisterDemo(app.GetScenes(), demo, {0}));
         code = host.Run(app);

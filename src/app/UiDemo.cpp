@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/PopupManager.h"
+#include "common/UISoundManager.h"
 #include "common/Utility.h"
 #include "engine/Log.h"
 #include "localisation/LanguageManager.h"
@@ -131,6 +132,8 @@ void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
                                          Label("hitsound.name.crystal", "Crystal"),
                                          Label("hitsound.name.woodblock", "Woodblock")});
     At(selector, 900, 550);
+    for (Button* control : std::initializer_list<Button*>{&button, &link, &twoState}) control->SetSoundKey("Button_Click");
+    toggle.SetSoundKey("Button_Click");
     Dropdown& dropdown = Build::AddDropdown(area, "Dropdown", {"简体中文", "繁體中文", "English", "日本語"});
     dropdown.SetValue(2, false);
     At(dropdown, 900, 440);
@@ -186,6 +189,7 @@ void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
                                 [](const std::exception& e) {
                                     Log::Warning(std::string("UI demo without translations: ") + e.what());
                                 });
+    scene.CreateNode("UISound").AddComponent<GameUI::Global::Managers::UISoundManager>();
     BuildUiDemo(scene, settings);
     Utils::Utility::WaitToDo(0.5f, [] { OpenDemoPopups(); });
     PlayDemoMusic(scene);

@@ -9,6 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/sdl/SdlAudioDevice.h"
+#include "engine/ui/UiServices.h"
 
 namespace TOVAMI::Engine::Sdl {
 
@@ -18,6 +19,18 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
     GlRendererOptions rendererOptions;
     rendererOptions.DefaultFont = fontOverride && *fontOverride ? fontOverride : window_->Settings().Font;
     renderer_ = std::make_unique<GlRenderer>(std::move(rendererOptions));
+    // Links and the clipboard of the widgets go through the desktop.
+    UI::UiServices::SetUrlOpener([](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open " + url + ": " + SDL_GetError());
+    });
+    UI::UiServices::SetClipboard(
+        [] {
+            char* text = SDL_GetClipboardText();
+            std::string result = text ? text : "";
+            SDL_free(text);
+            return result;
+        },
+        [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 }
 
 SdlHost::~SdlHost() {

@@ -54,13 +54,9 @@ TrackEvent ConstantEvent(float startTime, float endTime, float value) {
     return e;
 }
 
-// FastSort's order, including among equal events. The readers hand over sorted lists, which
-// FastSort leaves exactly as they are, but only after a quadratic scan: skip that.
+// FastSort's order, including among equal events, without its quadratic scan of sorted lists.
 void SortSpeeds(Data::EventList& speeds) {
-    if (!speeds) return;
-    const auto less = [](const TrackEvent& a, const TrackEvent& b) { return a.CompareTo(b) < 0; };
-    if (std::is_sorted(speeds->begin(), speeds->end(), less)) return;
-    Utility::FastSort(*speeds);
+    if (speeds) ChartUtility::SortEvents(*speeds);
 }
 
 std::vector<TrackEvent> BuildTimeline(const std::vector<TrackEvent>& events) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "chart/ChartUtility.h"
-#include "common/Utility.h"
 
 namespace TOVAMI::Utils {
 

@@ -33,48 +33,6 @@ constexpr char32_t CombineSurrogates(char32_t high, char32_t low) {
 
 // ---- UTF-8 -------------------------------------------------------------------------------------
 
-// Decodes the code point at `pos` and advances past it. An ill-formed sequence yields U+FFFD and
-// advances past its maximal subpart (the longest prefix that can still start a well-formed
-// sequence), so "E2 82 41" gives U+FFFD then 'A', as standard decoders do. `allowSurrogates`
-// accepts ED A0..BF xx as a surrogate: the generalised form that Inverse results are kept in.
-char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool allowSurrogates) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    unsigned char low = 0x80;  // range of the second byte; later bytes are always 80..BF
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;                       // no overlong forms
-        if (lead == 0xED && !allowSurrogates) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        ++pos;
-        return kReplacement;
-    }
-    std::size_t i = pos + 1;
-    for (int k = 1; k < length; ++k, ++i) {
-        if (i >= text.size() || at(i) < low || at(i) > high) {
-            pos = i;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (at(i) & 0x3F);
-        low = 0x80, high = 0xBF;
-    }
-    pos = i;
-    return cp;
-}
-
 // Standard UTF-8 of a text that may hold WTF-8 surrogates: a high surrogate followed by a low
 // one becomes their code point, any other surrogate or ill-formed byte becomes U+FFFD.
 std::string ToStandardUtf8(std::string_view text) {
@@ -82,10 +40,10 @@ std::string ToStandardUtf8(std::string_view text) {
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        char32_t cp = DecodeUtf8(text, pos, true);
+        char32_t cp = NextCodePoint(text, pos, true);
         if (IsHighSurrogate(cp)) {
             std::size_t after = pos;
-            const char32_t next = after < text.size() ? DecodeUtf8(text, after, true) : 0;
+            const char32_t next = after < text.size() ? NextCodePoint(text, after, true) : 0;
             if (IsLowSurrogate(next)) {
                 cp = CombineSurrogates(cp, next);
                 pos = after;
@@ -107,7 +65,7 @@ std::u16string ToUtf16Units(std::string_view text) {
     units.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const char32_t cp = DecodeUtf8(text, pos, true);
+        const char32_t cp = NextCodePoint(text, pos, true);
         if (cp >= 0x10000) {
             units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -141,7 +99,7 @@ std::string DecodeUtf8Bytes(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     std::size_t pos = 0;
-    while (pos < bytes.size()) AppendUtf8(out, DecodeUtf8(bytes, pos, false));
+    while (pos < bytes.size()) AppendUtf8(out, NextCodePoint(bytes, pos, false));
     return out;
 }
 

@@ -6,60 +6,16 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/Utf8.h"
+
 namespace TOVAMI::Engine::Sdl {
 
 namespace {
 
 // ---- UTF-8 -----------------------------------------------------------------------------------
 
-constexpr char32_t Replacement = 0xFFFD;
-
-// Decodes one code point at `i` and moves past it; malformed input yields U+FFFD for one byte.
-char32_t DecodeOne(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int length = 0;
-    char32_t code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        ++i;
-        return Replacement;
-    }
-    if (i + static_cast<std::size_t>(length) > text.size()) {
-        ++i;
-        return Replacement;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char next = byte(i + static_cast<std::size_t>(k));
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return Replacement;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr std::array<char32_t, 5> smallest{0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[static_cast<std::size_t>(length)] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++i;
-        return Replacement;
-    }
-    i += static_cast<std::size_t>(length);
-    return code;
-}
-
-void AppendUtf8(std::string_view text, std::u32string& into) {
-    for (std::size_t i = 0; i < text.size();) into.push_back(DecodeOne(text, i));
+void AppendCodePoints(std::string_view text, std::u32string& into) {
+    for (std::size_t i = 0; i < text.size();) into.push_back(NextCodePoint(text, i));
 }
 
 // ---- tags ------------------------------------------------------------------------------------
@@ -343,7 +299,7 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool richText) {
     std::vector<TextSpan> spans;
     if (!richText) {
         spans.emplace_back();
-        AppendUtf8(text, spans.back().Text);
+        AppendCodePoints(text, spans.back().Text);
         return spans;
     }
     std::vector<Color> colors;
@@ -380,7 +336,7 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool richText) {
                 }
             }
         }
-        spans.back().Text.push_back(DecodeOne(text, i));
+        spans.back().Text.push_back(NextCodePoint(text, i));
     }
     std::erase_if(spans, [](const TextSpan& s) { return s.Text.empty(); });
     return spans;

@@ -1,16 +1,17 @@
 #pragma once
 // UTF-8 helpers for text widgets: walking code points, caret steps and validation of typed or
-// pasted text. The engine keeps its own (it does not use the game's helpers).
+// pasted text.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "engine/Utf8.h"
+
 namespace TOVAMI::Engine::UI {
 
-// The code point at `pos`; advances `pos` past it. An invalid sequence gives U+FFFD and one byte.
-char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
-void AppendUtf8(std::string& out, char32_t code);
+// The code point at `pos`; advances `pos` past it (engine/Utf8.h).
+inline char32_t DecodeUtf8(std::string_view text, std::size_t& pos) { return NextCodePoint(text, pos); }
 // The byte index of the code point boundary before / after `pos` (clamped to the text).
 std::size_t PreviousBoundary(std::string_view text, std::size_t pos);
 std::size_t NextBoundary(std::string_view text, std::size_t pos);

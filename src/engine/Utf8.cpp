@@ -1,44 +1,42 @@
-#include "common/Utf8.h"
+#include "engine/Utf8.h"
 
-namespace TOVAMI::Utils {
+namespace TOVAMI::Engine {
 
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
+char32_t NextCodePoint(std::string_view text, std::size_t& pos, bool allowSurrogates) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(pos);
     if (lead < 0x80) {
         ++pos;
         return lead;
     }
     int length = 0;
     char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    unsigned char low = 0x80;  // range of the second byte; later bytes are always 80..BF
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;                       // no overlong forms
+        if (lead == 0xED && !allowSurrogates) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
     } else {
         ++pos;
         return U'\uFFFD';
     }
-    if (pos + length > text.size()) {
-        ++pos;
-        return U'\uFFFD';
-    }
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
+    std::size_t i = pos + 1;
+    for (int k = 1; k < length; ++k, ++i) {
+        if (i >= text.size() || at(i) < low || at(i) > high) {
+            pos = i;
             return U'\uFFFD';
         }
-        cp = (cp << 6) | (next & 0x3F);
+        cp = (cp << 6) | (at(i) & 0x3F);
+        low = 0x80, high = 0xBF;
     }
-    if (cp < minimum || cp > 0x10FFFF) {
-        ++pos;
-        return U'\uFFFD';
-    }
-    pos += length;
+    pos = i;
     return cp;
 }
 
@@ -70,4 +68,4 @@ bool IsWhiteSpace(char32_t c) {
     }
 }
 
-}  // namespace TOVAMI::Utils
+}  // namespace TOVAMI::Engine

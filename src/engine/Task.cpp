@@ -217,6 +217,26 @@ template <class Entry>
 bool Later(const Entry& a, const Entry& b) {
     return a.Due != b.Due ? a.Due > b.Due : a.Sequence > b.Sequence;
 }
+
+// Cancels every waiting task of `lists` that `select` picks. Each is held by a reference until all
+// are cancelled, since cancelling one can end others; `scratch` keeps the walk allocation-free.
+template <class Select, class... Lists>
+void CancelWhere(std::vector<Detail::TaskCoreBase*>& scratch, Select select, Lists&... lists) {
+    scratch.clear();
+    const auto collect = [&](auto& list) {
+        for (auto& e : list)
+            if (e.Core && select(*e.Core)) {
+                Detail::AddRef(e.Core);
+                scratch.push_back(e.Core);
+            }
+    };
+    (collect(lists), ...);
+    for (Detail::TaskCoreBase* core : scratch) {
+        Detail::Cancel(core);
+        Detail::Release(core);
+    }
+    scratch.clear();
+}
 }  // namespace
 
 TaskScheduler::TaskScheduler(const Time& time) : time_(time) {}
@@ -224,25 +244,8 @@ TaskScheduler::TaskScheduler(const Time& time) : time_(time) {}
 TaskScheduler::~TaskScheduler() {
     shuttingDown_ = true;
     std::vector<Detail::TaskCoreBase*> all;
-    auto collect = [&](auto& list) {
-        for (auto& e : list)
-            if (e.Core) {
-                Detail::AddRef(e.Core);
-                all.push_back(e.Core);
-            }
-    };
-    collect(nextFrame_);
-    collect(nextFrameRunning_);
-    collect(endOfFrame_);
-    collect(endOfFrameRunning_);
-    collect(gameTimers_);
-    collect(realTimers_);
-    collect(deferred_);
-    collect(predicates_);
-    for (Detail::TaskCoreBase* core : all) {
-        Detail::Cancel(core);
-        Detail::Release(core);
-    }
+    CancelWhere(all, [](const Detail::TaskCoreBase&) { return true; }, nextFrame_, nextFrameRunning_, endOfFrame_,
+                endOfFrameRunning_, gameTimers_, realTimers_, deferred_, predicates_);
     if (Detail::currentScheduler == this) Detail::currentScheduler = nullptr;
 }
 
@@ -375,24 +378,8 @@ void TaskScheduler::RunEndOfFrame() {
 void TaskScheduler::CancelOrphans() {
     if (!ownerDied_) return;
     ownerDied_ = false;
-    orphans_.clear();
-    auto collect = [this](auto& list) {
-        for (auto& e : list)
-            if (e.Core && !e.Core->OwnerAlive()) {
-                Detail::AddRef(e.Core);
-                orphans_.push_back(e.Core);
-            }
-    };
-    collect(nextFrame_);
-    collect(endOfFrame_);
-    collect(gameTimers_);
-    collect(realTimers_);
-    collect(predicates_);
-    for (Detail::TaskCoreBase* core : orphans_) {
-        Detail::Cancel(core);
-        Detail::Release(core);
-    }
-    orphans_.clear();
+    CancelWhere(orphans_, [](const Detail::TaskCoreBase& core) { return !core.OwnerAlive(); }, nextFrame_,
+                endOfFrame_, gameTimers_, realTimers_, predicates_);
 }
 
 std::size_t TaskScheduler::WaitingCount() const {

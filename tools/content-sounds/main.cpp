@@ -110,6 +110,7 @@ std::vector<SoundRecipe> Sounds() {
         {"Button_Click", [] { auto s = Silence(0.07); AddTick(s, 0, 1500, 0.015, 1); return s; }},
         {"Selector_Change_0", [] { auto s = Silence(0.05); AddTick(s, 0, 2600, 0.008, 1); return s; }},
         {"Gameplay_Pause", [] { auto s = Silence(0.16); AddTick(s, 0, 660, 0.04, 1); AddTick(s, 0.05, 495, 0.04, 0.8); return s; }},
+        {"Gameplay_Countdown", [] { auto s = Silence(0.3); AddBell(s, 0, Note(81), 0.07, 1); AddTick(s, 0, 1760, 0.01, 0.4); return s; }},
         {"Loading_In", [] { auto s = Silence(0.35); AddSweep(s, 380, 950, 1); return s; }},
         {"Loading_Out", [] { auto s = Silence(0.35); AddSweep(s, 950, 380, 1); return s; }},
         {"Entering_Gameplay_Open", [] { auto s = Silence(0.7); AddBell(s, 0, Note(76), 0.18, 1); AddBell(s, 0.09, Note(83), 0.22, 0.9); return s; }},

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "chart/ChartData.h"
 #include "common/SceneSingleton.h"
 #include "gameplay/HitFeedback.h"
@@ -13,9 +15,13 @@ class DataManager final : public Utils::Singleton::SceneSingleton<DataManager> {
 public:
     inline static std::map<Data::NoteType, HapticVolume> JudgeNoteHapticVolumes;
 
-    // Fills the table from "DataAssets/VibrationData" unless it is filled already. Throws when a
-    // note type has no entry (a content error).
+    // Fills the table from "DataAssets/VibrationData" unless it is filled already. Throws when the
+    // asset is missing or malformed, or a note type has no entry (a content error); the table then
+    // stays empty.
     static void LoadVibrationTable();
+    // The table of a vibration asset ({"volumes":[{"key","intensity","sharpness","duration"}, …]}),
+    // one entry per note type. Throws std::runtime_error naming a repeated key or a missing type.
+    static std::map<Data::NoteType, HapticVolume> ReadVibrationTable(const nlohmann::ordered_json& asset);
 
 protected:
     void OnAwake() override { LoadVibrationTable(); }

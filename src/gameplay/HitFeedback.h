@@ -11,6 +11,7 @@
 #include "common/SceneSingleton.h"
 #include "engine/Math.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/HitSoundPlayer.h"
 #include "gameplay/Judgement.h"
 
 namespace TOVAMI::Engine {
@@ -45,8 +46,18 @@ class HitEffectControl final : public Engine::Component {
 public:
     Engine::ParticleSystem* thisParticle = nullptr;
     bool isPlaying = false;
-    // Rewinds and plays the particles unless they are still playing from an earlier hit.
+    // Rewinds and plays the particles unless they are still playing from an earlier hit; the mark
+    // clears after HitEffectDuration seconds of real time.
     bool TryPlay();
+
+protected:
+    void Awake() override { isPlaying = false; }
+    // Shown again: taken from the pool.
+    void OnEnable() override { isPlaying = false; }
+    void Update() override;
+
+private:
+    double playingUntil_ = 0;  // real time
 };
 
 }  // namespace TOVAMI::Gameplay::Controls
@@ -62,15 +73,41 @@ public:
     std::array<EffectTemplate, 3> hitEffects;  // Precise, Great, Blur
     int hitEffectsLength = 16;
 
-    // Builds the pools (the scene calls it once the templates are set).
+    // Builds the pools (the scene calls it once the templates are set; Start builds them when it
+    // was not called). A missing template leaves its accuracy without effects.
     void CreatePools();
     // Fire and forget: `pos` and `rot` (Euler degrees) are local to `parent` (the track's node).
     // Miss shows nothing. Without a live manager nothing happens.
     static void ShowHitEffect(HitAccuracy accuracy, Engine::Node& parent, const Engine::Vector3& pos,
                               const Engine::Vector3& rot);
 
+    // A stand-in effect until the real art exists: a short burst of particles coloured by accuracy
+    // (Precise gold-white, Great light blue, Blur grey-violet; Miss is treated as Blur).
+    static EffectTemplate PlaceholderEffect(HitAccuracy accuracy);
+
+    // Idle effects of an accuracy's pool (−1 without a pool), and effects out on tracks (tests).
+    int IdleCount(HitAccuracy accuracy) const;
+    int ShownCount() const { return static_cast<int>(shown_.size() - shownHead_); }
+
+protected:
+    void Start() override;
+    // Returns the effects whose time is up.
+    void Update() override;
+
 private:
+    struct ShownEffect {
+        Engine::WeakRef<Controls::HitEffectControl> effect;
+        int pool = 0;
+        double returnAt = 0;  // real time
+    };
+    void Show(int pool, Engine::Node& parent, const Engine::Vector3& pos, const Engine::Vector3& rot);
+    void ReturnDue(double now);
+
     std::array<std::unique_ptr<Utils::Pool::ObjectPoolQueue<Controls::HitEffectControl>>, 3> hitEffectPools;
+    // Effects out on tracks, oldest first (every effect stays out equally long): a queue over a
+    // vector that keeps its capacity, so showing effects allocates nothing once warmed up.
+    std::vector<ShownEffect> shown_;
+    std::size_t shownHead_ = 0;
 };
 
 class HitSoundManager final : public Utils::Singleton::SceneSingleton<HitSoundManager> {
@@ -83,24 +120,40 @@ public:
     static void SetHitSound(int soundIndex, Engine::Audio::ClipPtr clip);
     static void RefreshVolumes();
 
-    // Hit sounds played since the scene started, by index (tests and the bot's report).
+    // Hit sounds played since the scene started, by index (tests and the bot's report). A play is
+    // counted when the manager lives and the volume is above 0.01, with or without a sound device.
     static const std::array<int, 3>& PlayedCounts() { return played_; }
+    // The sound of an index (null when none could be loaded).
+    static const Engine::Audio::ClipPtr& HitSound(int soundIndex);
+    static const Engine::Audio::HitPlayOptions& PlayOptions() { return _lowLatencyOptions; }
 
 protected:
+    // Loads the chosen sounds (a missing choice falls back to "Default", saved) and applies the volume.
     void OnAwake() override;
 
 private:
+    // The low-latency player of the current application, or null without sound.
+    static Engine::Audio::HitSoundPlayer* Player();
+    // Loads every kept sound into `player` when it is not the one they were loaded into.
+    static void EnsureLoadedInto(Engine::Audio::HitSoundPlayer& player);
+
     inline static std::array<Engine::Audio::ClipPtr, 3> _lowLatencySounds{};
+    inline static std::array<int, 3> _lowLatencyIds{-1, -1, -1};  // sound ids in loadedInto_
+    inline static Engine::Audio::HitSoundPlayer* loadedInto_ = nullptr;
+    inline static Engine::Audio::HitPlayOptions _lowLatencyOptions{0, 0, 0, false};
     inline static std::array<int, 3> played_{};
 };
 
 class HapticManager final : public Utils::Singleton::SceneSingleton<HapticManager> {
 public:
+    // Queues a vibration, merged (maximum of each value) with one already pending. Ignored without
+    // a live manager.
     static void PrepareHaptic(const HapticVolume& volume);
     // Once per frame at the end of the level step.
     static void OnUpdate();
-    // The output; null means none (the desktop default).
+    // The output; null means none (the desktop default). Not owned.
     static void SetHaptics(IHaptics* haptics);
+    // Forgets the pending vibration, the rate limit's last time and the output.
     static void ResetForTests();
 
 private:

@@ -30,6 +30,9 @@ public:
     inline static std::array<Controls::NoteControl*, CandidateSlots> NotesToJudge{};
     inline static int _notesCheckIndex = -1;
     inline static std::vector<bool> _trackTouchMarks;
+    // Track already collected through a judgement binding by the current touch: a second scan of
+    // the same track would move its search start past notes this touch did not hit.
+    inline static std::vector<bool> _trackChainMarks;
 
     // The windows of the live manager, or of the content defaults when there is none.
     static const JudgementData& Windows();
@@ -38,12 +41,15 @@ public:
     static float BlurRange() { return Windows().blurRange; }
     static float MissRange() { return Windows().missRange; }
 
-    // Once the tracks exist.
+    // Once the tracks exist: one touch mark per track.
     static void Init(int count);
 
     // One touch: screen position in pixels (origin bottom-left), speed in pixels per second.
+    // Finger ids outside 0 … 19 are ignored.
     void UpdateJudgement(Engine::Vector2 position, Engine::TouchPhase phase, float speed, int fingerIndex);
+    // The note type's filter, then HitNote; nothing for a null note.
     static void JudgeNote(Controls::NoteControl* note, bool isClick, bool isFlick);
+    // Whether the ray crosses the track's touch area.
     static bool IsInJudgeRange(const Controls::TrackControl& track, const Engine::Ray& ray);
 
     // The frame's step: camera, then (while playing) the touches of this frame.

@@ -61,6 +61,9 @@ public:
     static Engine::Audio::AudioSource* MusicSource() { return Instance() ? Instance()->mMusicSource.get() : nullptr; }
     static Engine::Camera* GameCamera() { return Instance() ? Instance()->mCamera : nullptr; }
 
+    // The applique's private material (the tempo phase is written into its properties).
+    const std::shared_ptr<Engine::Material>& AppliqueMaterial() const { return appliqueMaterial_; }
+
     void MatchScreenSize();
     void UpdateBpm();
     void UpdateTimeBar();
@@ -72,9 +75,11 @@ protected:
     void OnAwake() override;
     void Start() override;
     void Update() override { OnFrame(); }
+    void OnDestroy() override;
 
 private:
     std::shared_ptr<Engine::Material> appliqueMaterial_;
+    bool ready_ = false;  // a level was handed in and the scene was set up for it
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -12,7 +12,7 @@ class ResultManager {
 public:
     inline static std::shared_ptr<Data::LevelData> LevelData;
     // The play's own record (the same object the score display fed).
-    inline static std::shared_ptr<ScoreRecord> ScoreRecord;
+    inline static std::shared_ptr<Gameplay::ScoreRecord> ScoreRecord;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

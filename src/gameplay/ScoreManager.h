@@ -16,6 +16,8 @@ class AudioSource;
 
 namespace TOVAMI::Gameplay::Managers {
 
+class JudgementManager;
+
 class ScoreManager final : public Utils::Singleton::SceneSingleton<ScoreManager> {
 public:
     Engine::UI::Text* scoreText = nullptr;
@@ -49,7 +51,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    void Unsubscribe();
+
     int subscription_ = 0;
+    Engine::WeakRef<JudgementManager> subscribedTo_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

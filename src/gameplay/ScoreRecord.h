@@ -30,8 +30,12 @@ public:
     void Set(std::int32_t value);
 
 private:
-    std::uint32_t hidden_ = 0;
-    std::uint32_t check_ = 0;
+    // A different key for every object, so equal values are stored differently.
+    static std::uint32_t NextKey();
+
+    std::uint32_t key_ = NextKey();
+    std::uint32_t hidden_ = 0;  // value ^ key
+    std::uint32_t check_ = 0;   // value ^ a second mask derived from the key
 };
 
 class ScoreRecord {

@@ -2,9 +2,11 @@
 // Session states: lead-in with its "ready" animation, playing, pause (two presses within 500 ms),
 // the pause panel, continue with its 3-2-1 countdown, restart and back.
 
+#include <cstdint>
 #include <memory>
 
 #include "common/SceneSingleton.h"
+#include "engine/Math.h"
 #include "engine/Render.h"
 #include "engine/Task.h"
 #include "engine/audio/AudioSource.h"
@@ -53,9 +55,20 @@ public:
     void RestartGame();
     void ContinueGame();
 
+    // Size of the pause background in the 1920 × 1080 reference layout for a screen of
+    // `width` × `height` pixels: wider screens widen it, narrower ones make it taller.
+    static Engine::Vector2 PauseBackGroundSize(std::int32_t width, std::int32_t height);
+    // Whether the pause button accepts a press: the music is playing (without a sound output: the
+    // clock runs and the music would still be playing).
+    bool IsMusicPlaying() const;
+
 protected:
     void OnAwake() override;
     void Start() override;
+    // Desktop convenience: Escape pauses at once, since a mouse has no second finger for the
+    // double press.
+    void Update() override;
+    void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationFocus(bool hasFocus) override;
 

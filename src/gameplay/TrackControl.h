@@ -80,6 +80,8 @@ private:
     // Notes before this index are finished for good (judged, visual returned, past their end):
     // their per-frame update would change nothing, so it is skipped.
     std::size_t firstLiveNote_ = 0;
+    // The clock of the last note update: a clock that went back may revive skipped notes.
+    float lastNotesTime_ = 0;
 };
 
 }  // namespace TOVAMI::Gameplay::Controls

@@ -3,7 +3,11 @@
 #include "chart/StringEncryptor.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "gameplay/ScoreRecord.h"
+#include "profile/GameManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <stdexcept>
 
@@ -191,6 +195,63 @@ void TovPrefs::DeleteOldStoreEntry(std::string_view key) { PlayerPrefs::Store().
 void TovPrefs::SetClassJson(std::string_view key, std::string json) {
     Live().JsonDict.Set(key, std::move(json));
     SavePrefsLocal();
+}
+
+const std::string& TovPrefs::BestPerformancesKey() {
+    static const std::string key = StringEncryptor::Encrypt("Best_Performances");
+    return key;
+}
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// Easy, Parallel, Rhythm and Havoc; Error and Test results do not count.
+bool EndsWithCountedDifficulty(std::string_view key) {
+    for (const std::string_view suffix : {"_1", "_2", "_4", "_8"})
+        if (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix) return true;
+    return false;
+}
+
+bool IsCatalogueLevelKey(std::string_view key, const GameManager::CatalogueIndex& levels) {
+    for (const auto& entry : levels) {
+        const std::string& id = entry.first;
+        if (key.size() > id.size() && key.substr(0, id.size()) == id && key[id.size()] == '_') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::array<int, 3> TovPrefs::GetComboStatesCount(const TovPrefsData& data) {
+    using ComboState = Gameplay::ScoreRecord::ComboState;
+    std::array<int, 3> counts{};
+    const std::string* stored = data.StringDict.Find(BestPerformancesKey());
+    if (!stored || IsBlank(*stored)) return counts;
+    const GameManager* manager = GameManager::Instance();
+    try {
+        const std::string plain = StringEncryptor::Decrypt(*stored);
+        if (IsBlank(plain)) return counts;
+        const auto json = nlohmann::ordered_json::parse(plain);
+        if (!json.is_object()) throw std::runtime_error("the best results are not a JSON object");
+        if (!manager) return counts;
+        constexpr std::array<ComboState, 3> states = {ComboState::AllPrecise, ComboState::FullCombo,
+                                                      ComboState::AllClear};
+        for (const auto& [key, value] : json.items()) {
+            const Gameplay::ScoreRecord record = Gameplay::ScoreRecord::FromJson(value);
+            if (!record.IsPlayed || !EndsWithCountedDifficulty(key) || !IsCatalogueLevelKey(key, manager->AllLevelsDiff))
+                continue;
+            const ComboState state = record.ToComboState();
+            for (std::size_t i = 0; i < states.size(); ++i)
+                if (state == states[i]) ++counts[i];
+        }
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("Combo states of the best results unreadable: ") + e.what());
+        return {};
+    }
+    return counts;
 }
 
 }  // namespace TOVAMI::Global

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,14 @@ public:
     // Forgets the live record: the next access loads it again (tests, or after the engine store
     // was reopened on another folder).
     static void Reset();
+
+    // The profile key of the best results: the cipher text of "Best_Performances".
+    static const std::string& BestPerformancesKey();
+    // How many best results in `data` (the live record or a cloud one) are all precise, full combo
+    // and all clear, in that order: played results of catalogue levels on Easy, Parallel, Rhythm
+    // and Havoc, each counted under its exact state. Zeros (and a warning) when the results
+    // cannot be read; zeros without a game manager (no catalogue).
+    static std::array<int, 3> GetComboStatesCount(const TovPrefsData& data);
 
 private:
     static std::optional<std::string> RecordClassJson(std::string_view key);

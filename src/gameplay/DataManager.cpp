@@ -1,0 +1,63 @@
+#include "gameplay/DataManager.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "engine/Resources.h"
+
+namespace TOVAMI::Gameplay::Managers {
+
+namespace {
+
+constexpr std::array<std::pair<Data::NoteType, const char*>, 5> NoteTypeNames = {{
+    {Data::NoteType::Click, "Click"},
+    {Data::NoteType::Drag, "Drag"},
+    {Data::NoteType::DFlick, "DFlick"},
+    {Data::NoteType::Hold, "Hold"},
+    {Data::NoteType::Flick, "Flick"},
+}};
+
+float ReadNumber(const nlohmann::ordered_json& entry, const char* name, const std::string& key) {
+    const auto found = entry.find(name);
+    if (found == entry.end() || !found->is_number())
+        throw std::runtime_error("vibration table: \"" + key + "\" has no number \"" + name + "\"");
+    return found->get<float>();
+}
+
+}  // namespace
+
+std::map<Data::NoteType, HapticVolume> DataManager::ReadVibrationTable(const nlohmann::ordered_json& asset) {
+    const auto volumes = asset.is_object() ? asset.find("volumes") : asset.end();
+    if (volumes == asset.end() || !volumes->is_array())
+        throw std::runtime_error("vibration table: no \"volumes\" list");
+
+    std::map<std::string, HapticVolume, std::less<>> byKey;
+    for (const auto& entry : *volumes) {
+        if (!entry.is_object() || !entry.contains("key") || !entry.at("key").is_string())
+            throw std::runtime_error("vibration table: an entry without a \"key\" text");
+        std::string key = entry.at("key").get<std::string>();
+        HapticVolume volume(key, ReadNumber(entry, "intensity", key), ReadNumber(entry, "sharpness", key),
+                            ReadNumber(entry, "duration", key));
+        if (!byKey.emplace(key, std::move(volume)).second)
+            throw std::runtime_error("vibration table: the key \"" + key + "\" is repeated");
+    }
+
+    std::map<Data::NoteType, HapticVolume> table;
+    for (const auto& [type, name] : NoteTypeNames) {
+        const auto found = byKey.find(name);
+        if (found == byKey.end())
+            throw std::runtime_error(std::string("vibration table: no entry for the note type \"") + name + "\"");
+        table.emplace(type, found->second);
+    }
+    return table;
+}
+
+void DataManager::LoadVibrationTable() {
+    if (!JudgeNoteHapticVolumes.empty()) return;
+    const auto asset = Engine::Resources::Load<Engine::DataAsset>("DataAssets/VibrationData");
+    if (!asset) throw std::runtime_error("vibration table: the asset \"DataAssets/VibrationData\" is missing");
+    JudgeNoteHapticVolumes = ReadVibrationTable(asset->Data());
+}
+
+}  // namespace TOVAMI::Gameplay::Managers

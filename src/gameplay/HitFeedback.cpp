@@ -1,0 +1,286 @@
+#include "gameplay/HitFeedback.h"
+
+#include <algorithm>
+
+#include "engine/Application.h"
+#include "engine/Node.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Resources.h"
+#include "engine/audio/AudioEngine.h"
+#include "profile/GlobalSettings.h"
+
+namespace TOVAMI::Gameplay::Controls {
+
+bool HitEffectControl::TryPlay() {
+    if (isPlaying) return false;
+    isPlaying = true;
+    playingUntil_ = App().GetTime().RealtimeSinceStartup() + Managers::HitEffectManager::HitEffectDuration;
+    if (thisParticle) {
+        thisParticle->Simulate(0);
+        thisParticle->Play();
+    }
+    return true;
+}
+
+void HitEffectControl::Update() {
+    if (isPlaying && App().GetTime().RealtimeSinceStartup() >= playingUntil_) isPlaying = false;
+}
+
+}  // namespace TOVAMI::Gameplay::Controls
+
+namespace TOVAMI::Gameplay::Managers {
+
+// ---- effects -------------------------------------------------------------------------------
+
+void HitEffectManager::CreatePools() {
+    for (std::size_t i = 0; i < hitEffects.size(); ++i) {
+        if (hitEffectPools[i] || !hitEffects[i]) continue;
+        hitEffectPools[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<Controls::HitEffectControl>>(
+            hitEffects[i], hitEffectsLength, GetNode());
+    }
+    // Room for every pooled effect out at once.
+    shown_.reserve(static_cast<std::size_t>(std::max(hitEffectsLength, 1)) * hitEffects.size());
+}
+
+void HitEffectManager::Start() { CreatePools(); }
+
+int HitEffectManager::IdleCount(HitAccuracy accuracy) const {
+    const auto index = static_cast<std::size_t>(accuracy);
+    if (index >= hitEffectPools.size() || !hitEffectPools[index]) return -1;
+    return hitEffectPools[index]->Count();
+}
+
+void HitEffectManager::ShowHitEffect(HitAccuracy accuracy, Engine::Node& parent, const Engine::Vector3& pos,
+                                     const Engine::Vector3& rot) {
+    if (accuracy == HitAccuracy::Miss) return;
+    const int pool = static_cast<int>(accuracy);
+    if (pool < 0 || pool >= 3) return;
+    if (HitEffectManager* manager = Instance()) manager->Show(pool, parent, pos, rot);
+}
+
+void HitEffectManager::Show(int pool, Engine::Node& parent, const Engine::Vector3& pos, const Engine::Vector3& rot) {
+    auto& effects = hitEffectPools[static_cast<std::size_t>(pool)];
+    if (!effects) return;
+    Controls::HitEffectControl* effect = effects->PrepareObject();
+    effect->isPlaying = false;
+    effect->TryPlay();
+
+    Engine::Node& node = effect->GetNode();
+    node.SetParent(&parent, false);
+    node.SetLocalPosition(pos);
+    node.SetLocalEulerAngles(rot);
+    node.SetLocalScale(Engine::Vector3(HitFxSize));
+    if (node.ChildCount() > 0) node.Child(0).SetRotation(node.Rotation());
+
+    if (shownHead_ == shown_.size()) {
+        shown_.clear();
+        shownHead_ = 0;
+    }
+    shown_.push_back({effect, pool, App().GetTime().RealtimeSinceStartup() + HitEffectDuration});
+}
+
+void HitEffectManager::Update() { ReturnDue(App().GetTime().RealtimeSinceStartup()); }
+
+void HitEffectManager::ReturnDue(double now) {
+    while (shownHead_ < shown_.size() && shown_[shownHead_].returnAt <= now) {
+        ShownEffect& due = shown_[shownHead_++];
+        if (Controls::HitEffectControl* effect = due.effect.Get()) {
+            effect->GetNode().SetParent(&GetNode(), true);
+            hitEffectPools[static_cast<std::size_t>(due.pool)]->ReturnObject(effect);
+        }
+        due.effect.Reset();
+    }
+    if (shownHead_ == shown_.size()) {
+        shown_.clear();
+        shownHead_ = 0;
+    }
+}
+
+HitEffectManager::EffectTemplate HitEffectManager::PlaceholderEffect(HitAccuracy accuracy) {
+    Engine::Color inner;
+    Engine::Color outer;
+    const char* name = "HitEffect - Blur";
+    switch (accuracy) {
+        case HitAccuracy::Precise:
+            inner = Engine::Color(1.0f, 0.97f, 0.85f, 1);
+            outer = Engine::Color(1.0f, 0.82f, 0.35f, 1);
+            name = "HitEffect - Precise";
+            break;
+        case HitAccuracy::Great:
+            inner = Engine::Color(0.75f, 0.92f, 1.0f, 1);
+            outer = Engine::Color(0.45f, 0.78f, 1.0f, 1);
+            name = "HitEffect - Great";
+            break;
+        default:
+            inner = Engine::Color(0.72f, 0.68f, 0.82f, 0.9f);
+            outer = Engine::Color(0.55f, 0.5f, 0.68f, 0.9f);
+            break;
+    }
+    auto material = std::make_shared<Engine::Material>();
+    material->Name = name;
+    material->Blend = Engine::BlendMode::Additive;
+    return [inner, outer, name, material](Engine::Node& parent) -> Controls::HitEffectControl& {
+        Engine::Node& node = parent.CreateChild(name);
+        auto& particles = node.AddComponent<Engine::ParticleSystem>();
+        Engine::ParticleSettings& settings = particles.Settings();
+        settings.Duration = 0.5f;
+        settings.Looping = false;
+        settings.PlayOnAwake = false;
+        settings.StartLifetime = {0.3f, 0.5f};
+        settings.StartSpeed = {1.5f, 3.5f};
+        settings.StartSize = {0.12f, 0.28f};
+        settings.StartColorA = inner;
+        settings.StartColorB = outer;
+        settings.Drag = 2.5f;
+        settings.Bursts = {{0, 14}};
+        settings.MaxParticles = 24;
+        settings.Shape = Engine::ParticleShape::Circle;
+        settings.Radius = 0.15f;
+        settings.SizeAtEnd = 0.3f;
+        settings.ColorAtEnd = Engine::Color(1, 1, 1, 0);
+        particles.SetSharedMaterial(material);
+        auto& control = node.AddComponent<Controls::HitEffectControl>();
+        control.thisParticle = &particles;
+        return control;
+    };
+}
+
+// ---- hit sounds ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<const char*, 3> SoundCategories = {"Click", "Drag", "Flick"};
+
+std::string& SoundIdSetting(Global::GlobalSettings& settings, int index) {
+    switch (index) {
+        case 0: return settings.ClickSoundResId;
+        case 1: return settings.DragSoundResId;
+        default: return settings.FlickSoundResId;
+    }
+}
+
+std::string HitSoundPath(std::string_view category, std::string_view id) {
+    std::string path = "Sounds/HitSounds/NoteSFX_";
+    path += category;
+    path += '_';
+    path += id;
+    return path;
+}
+
+}  // namespace
+
+Engine::Audio::HitSoundPlayer* HitSoundManager::Player() {
+    Engine::Application* app = Engine::Application::TryCurrent();
+    Engine::Audio::AudioEngine* audio = app ? app->GetAudio() : nullptr;
+    return audio ? &audio->HitSounds() : nullptr;
+}
+
+void HitSoundManager::EnsureLoadedInto(Engine::Audio::HitSoundPlayer& player) {
+    if (loadedInto_ == &player) return;
+    for (std::size_t i = 0; i < _lowLatencySounds.size(); ++i)
+        _lowLatencyIds[i] = _lowLatencySounds[i] ? player.Load(_lowLatencySounds[i]) : -1;
+    loadedInto_ = &player;
+}
+
+void HitSoundManager::OnAwake() {
+    played_ = {};
+    Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
+    for (int i = 0; i < 3; ++i) {
+        const char* category = SoundCategories[static_cast<std::size_t>(i)];
+        std::string& id = SoundIdSetting(settings, i);
+        // Every hit sound that exists counts as unlocked until unlocking covers hit sounds.
+        Engine::Audio::ClipPtr clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
+        if (!clip) {
+            if (id != "Default") {
+                id = "Default";
+                Global::GlobalSettings::SaveSettings(settings);
+            }
+            clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, "Default"));
+        }
+        SetHitSound(i, std::move(clip));
+    }
+    RefreshVolumes();
+}
+
+void HitSoundManager::SetHitSound(int soundIndex, Engine::Audio::ClipPtr clip) {
+    if (soundIndex < 0 || soundIndex >= 3) return;
+    const auto index = static_cast<std::size_t>(soundIndex);
+    _lowLatencySounds[index] = std::move(clip);
+    Engine::Audio::HitSoundPlayer* player = Player();
+    if (!player) return;
+    if (loadedInto_ != player) {
+        EnsureLoadedInto(*player);
+        return;
+    }
+    if (_lowLatencyIds[index] >= 0) player->Unload(_lowLatencyIds[index]);
+    _lowLatencyIds[index] = _lowLatencySounds[index] ? player->Load(_lowLatencySounds[index]) : -1;
+}
+
+const Engine::Audio::ClipPtr& HitSoundManager::HitSound(int soundIndex) {
+    static const Engine::Audio::ClipPtr none;
+    if (soundIndex < 0 || soundIndex >= 3) return none;
+    return _lowLatencySounds[static_cast<std::size_t>(soundIndex)];
+}
+
+void HitSoundManager::RefreshVolumes() {
+    _hitSoundVolume = Global::GlobalSettings::CurrentSettings().HitSoundVolume;
+    if (Engine::Audio::HitSoundPlayer* player = Player()) player->SetAllVolumes(_hitSoundVolume);
+    _lowLatencyOptions.Volume = _hitSoundVolume;
+}
+
+void HitSoundManager::Play(int soundIndex) { PlayByLowLatencyAudio(soundIndex); }
+
+void HitSoundManager::PlayByLowLatencyAudio(int soundIndex) {
+    if (!Instance() || soundIndex < 0 || soundIndex >= 3) return;
+    if (_hitSoundVolume <= 0.01f) return;
+    const auto index = static_cast<std::size_t>(soundIndex);
+    ++played_[index];
+    Engine::Audio::HitSoundPlayer* player = Player();
+    if (!player) return;
+    EnsureLoadedInto(*player);
+    if (_lowLatencyIds[index] >= 0) player->Play(_lowLatencyIds[index], _lowLatencyOptions);
+}
+
+// ---- vibration -----------------------------------------------------------------------------
+
+namespace {
+
+double GameTimeNow() {
+    const Engine::Application* app = Engine::Application::TryCurrent();
+    return app ? app->GetTime().GameTimeAsDouble() : 0.0;
+}
+
+}  // namespace
+
+void HapticManager::PrepareHaptic(const HapticVolume& volume) {
+    if (!Instance()) return;
+    if (!isNeedToPlay) {
+        pending_ = volume;
+        isNeedToPlay = true;
+        return;
+    }
+    pending_.intensity = std::max(pending_.intensity, volume.intensity);
+    pending_.sharpness = std::max(pending_.sharpness, volume.sharpness);
+    pending_.duration = std::max(pending_.duration, volume.duration);
+}
+
+void HapticManager::OnUpdate() {
+    if (!isNeedToPlay) return;
+    const double now = GameTimeNow();
+    if (!(now - lastTime > 0.05)) return;
+    if (haptics_ && haptics_->IsSupported())
+        haptics_->PlayContinuous(pending_.intensity, pending_.sharpness, pending_.duration);
+    isNeedToPlay = false;
+    lastTime = now;
+}
+
+void HapticManager::SetHaptics(IHaptics* haptics) { haptics_ = haptics; }
+
+void HapticManager::ResetForTests() {
+    pending_ = HapticVolume();
+    isNeedToPlay = false;
+    lastTime = -1e9;
+    haptics_ = nullptr;
+}
+
+}  // namespace TOVAMI::Gameplay::Managers

@@ -1,0 +1,199 @@
+#include "gameplay/LevelManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "gameplay/CameraManager.h"
+#include "gameplay/HitFeedback.h"
+#include "gameplay/InstantiateManager.h"
+#include "gameplay/ProgressManager.h"
+#include "gameplay/ResultManager.h"
+#include "gameplay/ScoreManager.h"
+#include "gameplay/StateManager.h"
+#include "gameplay/TrackControl.h"
+#include "profile/GlobalSettings.h"
+#include "profile/LevelDataHelper.h"
+#include "profile/SceneDatabase.h"
+
+namespace TOVAMI::Gameplay::Managers {
+
+namespace {
+
+// The member name of a single difficulty flag, as the difficulty line shows it.
+std::string_view HarderName(Data::LevelHarder harder) {
+    switch (harder) {
+        case Data::LevelHarder::None: return "None";
+        case Data::LevelHarder::Easy: return "Easy";
+        case Data::LevelHarder::Parallel: return "Parallel";
+        case Data::LevelHarder::Rhythm: return "Rhythm";
+        case Data::LevelHarder::Havoc: return "Havoc";
+        case Data::LevelHarder::Error: return "Error";
+        case Data::LevelHarder::Test: return "Test";
+    }
+    return {};
+}
+
+// Latest note end over the whole chart; 0 for a chart without notes.
+float LatestNoteEnd(const Data::ChartData* chart) {
+    float latest = 0;
+    bool any = false;
+    if (!chart || !chart->Tracks) return latest;
+    for (const Data::TrackData& track : *chart->Tracks) {
+        if (!track.Notes) continue;
+        for (const Data::NoteData& note : *track.Notes) {
+            const float end = note.HitTime + note.HoldTime;
+            if (!any || end > latest) latest = end;
+            any = true;
+        }
+    }
+    return latest;
+}
+
+}  // namespace
+
+void LevelManager::GoToScene(const Global::SceneName& scene) {
+    if (SceneRequest) {
+        SceneRequest(scene);
+        return;
+    }
+    Engine::Application* app = Engine::Application::TryCurrent();
+    if (app && app->GetScenes().IsRegistered(scene.Name)) {
+        app->GetScenes().LoadScene(scene.Name);
+        return;
+    }
+    Engine::Log::Warning("LevelManager: no way to go to scene " + scene.Name);
+}
+
+void LevelManager::OnAwake() {
+    if (!LevelData) {
+        GoToScene(SceneToGo());
+        return;
+    }
+    Data::LevelData& level = *LevelData;
+    try {
+        if (mMusicSource) mMusicSource->SetClip(level.UsingMusicClip);
+        const auto backGroundIndex = static_cast<std::size_t>(level.backGroundType);
+        if (mBackGround && backGroundIndex < backGroundTextures.size())
+            mBackGround->SetTexture(backGroundTextures[backGroundIndex]);
+        if (mMusicName) mMusicName->SetText(level.musicName);
+
+        const std::int32_t index = Data::LevelDataHelper::Index(level.UsingLevelHarder);
+        const auto slot = static_cast<std::size_t>(index);
+        const float difficulty = slot < level.levelDifficulty.size() ? level.levelDifficulty[slot] : 0.0f;
+        if (mLevelHarder)
+            // "{0} {1}": the difficulty's member name, then its rating's name.
+            mLevelHarder->SetText(std::string(HarderName(level.UsingLevelHarder)) + " " +
+                                  Data::LevelDataHelper::GetDifficultyName(difficulty));
+        if (mLevelHarderImage && slot < levelHarderTextures.size())
+            mLevelHarderImage->SetTexture(levelHarderTextures[slot]);
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("LevelManager: level display failed: ") + e.what());
+    }
+
+    // Without a sound output there is no player, yet the clip still sets the length of the play.
+    const Engine::Audio::ClipPtr& clip = mMusicSource ? mMusicSource->Clip() : level.UsingMusicClip;
+    if (clip && clip->Frequency() > 0) {
+        MusicLength = static_cast<float>(clip->Samples()) / static_cast<float>(clip->Frequency());
+    } else {
+        MusicLength = LatestNoteEnd(level.UsingChart.get());
+    }
+
+    const Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
+    if (mMusicSource) mMusicSource->SetVolume(settings.MusicVolume);
+    if (mVideoMusicSource) mVideoMusicSource->SetVolume(settings.UIVolume);
+    HitEffectManager::HitFxSize = settings.HitFxSize;
+
+    // The tempo phase goes into a private copy, so the shared material stays untouched.
+    if (mBackGroundApplique) {
+        const std::shared_ptr<const Engine::Material>& shared = mBackGroundApplique->GetMaterial();
+        appliqueMaterial_ = shared ? std::make_shared<Engine::Material>(*shared) : std::make_shared<Engine::Material>();
+        mBackGroundApplique->SetMaterial(appliqueMaterial_);
+    }
+    // The previous scene's objects are gone with it; nothing else needs reclaiming here.
+    ready_ = true;
+}
+
+void LevelManager::Start() {
+    if (!ready_ || !LevelData) return;
+    MatchScreenSize();
+    const std::shared_ptr<Data::ChartData>& chart = LevelData->UsingChart;
+    if (chart) {
+        if (InstantiateManager* instantiate = InstantiateManager::Instance(); instantiate && mLevel)
+            instantiate->Init(*chart, *mLevel);
+        if (CameraManager* camera = CameraManager::Instance()) camera->Init(chart->Camera, &chart->CustomEasings);
+    }
+    if (StateManager* state = StateManager::Instance()) state->PrepareGameplay();
+}
+
+void LevelManager::MatchScreenSize() {
+    const Engine::Screen& screen = App().GetScreen();
+    ScreenSize = {static_cast<std::int32_t>(screen.Width), static_cast<std::int32_t>(screen.Height)};
+}
+
+void LevelManager::UpdateBpm() {
+    const float now = ProgressManager::NowTime;
+    if (LevelData && LevelData->UsingChart && LevelData->UsingChart->BpmGroups) {
+        const std::vector<Data::BpmGroup>& groups = *LevelData->UsingChart->BpmGroups;
+        for (std::size_t i = static_cast<std::size_t>(std::max(_bpmIndex, 0)); i < groups.size(); ++i) {
+            if (groups[i].Duration >= now) {
+                NowBpm = groups[i].TargetBpm;
+                _bpmIndex = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+
+    if (StateManager::IsPlaying()) {
+        const float step = App().GetTime().SmoothDeltaTime() * NowBpm;
+        _bpmDuringTime += step / 1000.0f;
+        if (appliqueMaterial_) appliqueMaterial_->Properties.SetFloat(AppliqueID, _bpmDuringTime);
+    } else if (_bpmDuringTime > 1000000.0f) {
+        _bpmDuringTime = std::fmod(_bpmDuringTime, 1.0f);
+        if (appliqueMaterial_) appliqueMaterial_->Properties.SetFloat(AppliqueID, _bpmDuringTime);
+    }
+}
+
+void LevelManager::UpdateTimeBar() {
+    if (!mProgressBar) return;
+    const float fill = ProgressManager::NowTime / MusicLength;
+    mProgressBar->SetFillAmount(std::isnan(fill) ? 0.0f : std::clamp(fill, 0.0f, 1.0f));
+}
+
+Engine::Task<> LevelManager::CO_GameOver() {
+    GameOvered = true;
+    ResultManager::LevelData = LevelData;
+    ScoreManager* score = ScoreManager::Instance();
+    ResultManager::ScoreRecord = score ? score->CurrentScoreRecord : nullptr;
+    co_await Engine::WaitSeconds(3.0f);
+    GoToScene(Global::SceneDatabase::Result);
+}
+
+void LevelManager::OnFrame() {
+    if (!ready_) return;
+    if (ProgressManager::NowTime > MusicLength && !GameOvered) {
+        Run(CO_GameOver());
+        return;
+    }
+    UpdateBpm();
+    UpdateTimeBar();
+    for (Controls::TrackControl* track : Tracks) {
+        track->UpdateTrackEvents();
+        track->UpdateNotes();
+    }
+    HapticManager::OnUpdate();
+}
+
+void LevelManager::OnDestroy() {
+    // Volume tweens name the sources by address; they must not outlive them.
+    if (Engine::Application* app = Engine::Application::TryCurrent()) {
+        if (mMusicSource) app->GetTweens().Kill(mMusicSource.get());
+        if (mVideoMusicSource) app->GetTweens().Kill(mVideoMusicSource.get());
+    }
+}
+
+}  // namespace TOVAMI::Gameplay::Managers

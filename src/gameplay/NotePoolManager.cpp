@@ -1,0 +1,39 @@
+#include "gameplay/NotePoolManager.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace TOVAMI::Gameplay::Managers {
+
+using Controls::NoteVisual;
+using Data::NoteType;
+
+void NotePoolManager::CreatePools() {
+    if (!poolTransform) throw std::logic_error("NotePoolManager needs its pool node before the pools are made");
+    const VisualTemplate* templates[5] = {&clickTemplate, &dragTemplate, &dFlickTemplate, &holdTemplate,
+                                          &flickTemplate};
+    for (std::size_t i = 0; i < PoolDict.size(); ++i) {
+        if (!*templates[i]) throw std::logic_error("NotePoolManager is missing the template of note type " +
+                                                   std::to_string(i));
+        PoolDict[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(*templates[i], PoolLength,
+                                                                                 *poolTransform);
+    }
+}
+
+Utils::Pool::ObjectPoolQueue<NoteVisual>& NotePoolManager::Pool(NoteType type) {
+    const auto index = static_cast<std::size_t>(type);
+    if (index >= PoolDict.size() || !PoolDict[index])
+        throw std::out_of_range("No note pool for type " + std::to_string(static_cast<int>(type)));
+    return *PoolDict[index];
+}
+
+NoteVisual* NotePoolManager::PrepareNote(NoteType type) { return Pool(type).PrepareObject(); }
+
+void NotePoolManager::ReturnNote(NoteType type, NoteVisual* obj) {
+    if (!obj) return;
+    // Local placement kept: the visual is placed afresh when it is borrowed again.
+    obj->GetNode().SetParent(poolTransform, false);
+    Pool(type).ReturnObject(obj);
+}
+
+}  // namespace TOVAMI::Gameplay::Managers

@@ -1,0 +1,341 @@
+// Hit feedback: vibration merging and rate limit, hit-sound choice and volume gate, pooled hit
+// effects placed on a track and given back, and the vibration table of the content.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Node.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/headless/HeadlessAudio.h"
+#include "gameplay/DataManager.h"
+#include "gameplay/HitFeedback.h"
+#include "profile/GlobalSettings.h"
+#include "support/GameTestFixture.h"
+
+namespace TOVAMI::Gameplay {
+namespace {
+
+using Managers::HapticManager;
+using Managers::HitEffectManager;
+using Managers::HitSoundManager;
+
+// ---- vibration -----------------------------------------------------------------------------
+
+struct HapticRecorder final : IHaptics {
+    struct Played {
+        float intensity, sharpness, duration;
+    };
+    bool supported = true;
+    std::vector<Played> played;
+    bool IsSupported() const override { return supported; }
+    void PlayContinuous(float intensity, float sharpness, float duration) override {
+        played.push_back({intensity, sharpness, duration});
+    }
+};
+
+class Vibration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HapticManager::ResetForTests();
+        HapticManager::SetHaptics(&recorder);
+        app.GetScenes().ActiveScene().CreateNode("Haptics").AddComponent<HapticManager>();
+        app.StepFrame(1.0);  // game time well past the start
+    }
+    void TearDown() override { HapticManager::ResetForTests(); }
+    // One frame of `seconds`, then the end-of-level-step flush.
+    void Frame(double seconds) {
+        app.StepFrame(seconds);
+        HapticManager::OnUpdate();
+    }
+
+    HapticRecorder recorder;
+    Engine::Application app;
+};
+
+TEST_F(Vibration, NotesOfOneFrameMergeIntoTheStrongest) {
+    HapticManager::PrepareHaptic({"Click", 0.3f, 0.9f, 0.02f});
+    HapticManager::PrepareHaptic({"Flick", 0.8f, 0.1f, 0.03f});
+    HapticManager::PrepareHaptic({"Drag", 0.5f, 0.2f, 0.05f});
+    Frame(0.01);
+    ASSERT_EQ(recorder.played.size(), 1u);
+    EXPECT_EQ(recorder.played[0].intensity, 0.8f);
+    EXPECT_EQ(recorder.played[0].sharpness, 0.9f);
+    EXPECT_EQ(recorder.played[0].duration, 0.05f);
+
+    Frame(0.1);  // nothing pending: nothing more
+    EXPECT_EQ(recorder.played.size(), 1u);
+}
+
+TEST_F(Vibration, VibrationsStayMoreThan50msApart) {
+    HapticManager::PrepareHaptic({"Click", 0.4f, 0.4f, 0.03f});
+    Frame(0.01);
+    ASSERT_EQ(recorder.played.size(), 1u);
+
+    // 30 ms later: waits, and keeps merging what comes meanwhile.
+    Frame(0.01);
+    HapticManager::PrepareHaptic({"Drag", 0.2f, 0.2f, 0.02f});
+    Frame(0.02);
+    EXPECT_EQ(recorder.played.size(), 1u);
+    HapticManager::PrepareHaptic({"Hold", 0.6f, 0.1f, 0.01f});
+    Frame(0.015);  // 45 ms
+    EXPECT_EQ(recorder.played.size(), 1u);
+    Frame(0.01);
+    ASSERT_EQ(recorder.played.size(), 2u);
+    EXPECT_EQ(recorder.played[1].intensity, 0.6f);
+    EXPECT_EQ(recorder.played[1].sharpness, 0.2f);
+    EXPECT_EQ(recorder.played[1].duration, 0.02f);
+}
+
+TEST_F(Vibration, NoOutputNoManagerOrUnsupportedDevicePlayNothing) {
+    recorder.supported = false;
+    HapticManager::PrepareHaptic({"Click", 1, 1, 1});
+    Frame(0.1);
+    EXPECT_TRUE(recorder.played.empty());
+    // The vibration was due and is gone, not kept for a later device.
+    recorder.supported = true;
+    Frame(0.1);
+    EXPECT_TRUE(recorder.played.empty());
+
+    Engine::DestroyImmediate(*app.GetScenes().ActiveScene().Find("Haptics"));
+    HapticManager::PrepareHaptic({"Click", 1, 1, 1});
+    Frame(0.1);
+    EXPECT_TRUE(recorder.played.empty());
+}
+
+// ---- hit sounds ----------------------------------------------------------------------------
+
+// A mono 16-bit WAV of a constant level.
+std::string Wav(int frames = 4410, std::int16_t level = 12000) {
+    auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    std::string wav = "RIFF";
+    put(wav, 36 + static_cast<std::uint32_t>(frames) * 2, 4);
+    wav += "WAVEfmt ";
+    put(wav, 16, 4);
+    put(wav, 1, 2);
+    put(wav, 1, 2);
+    put(wav, 44100, 4);
+    put(wav, 88200, 4);
+    put(wav, 2, 2);
+    put(wav, 16, 2);
+    wav += "data";
+    put(wav, static_cast<std::uint32_t>(frames) * 2, 4);
+    for (int i = 0; i < frames; ++i) put(wav, static_cast<std::uint16_t>(level), 2);
+    return wav;
+}
+
+class HitSounds : public Testing::ContentProfileTest {
+protected:
+    void PrepareProfile() override {
+        for (const char* name : {"NoteSFX_Click_Default", "NoteSFX_Drag_Default", "NoteSFX_Flick_Default",
+                                 "NoteSFX_Click_Wood"})
+            WriteContent(std::string("Sounds/HitSounds/") + name + ".wav", Wav());
+        Global::GlobalSettings settings;
+        settings.ClickSoundResId = "Wood";
+        settings.DragSoundResId = "Gone";
+        settings.HitSoundVolume = volume_;
+        Global::GlobalSettings::SaveSettings(settings);
+    }
+    void ConfigureServices(Engine::EngineServices& services) override {
+        auto device = std::make_unique<Engine::Headless::HeadlessAudioDevice>(60);
+        device_ = device.get();
+        device_->SetCapture(true);
+        services.AudioOutput = std::move(device);
+    }
+    void StartManager() { manager_ = &NewNode("HitSounds").AddComponent<HitSoundManager>(); }
+    bool Heard() const {
+        for (float sample : device_->Captured())
+            if (sample != 0) return true;
+        return false;
+    }
+
+    float volume_ = 0.5f;
+    Engine::Headless::HeadlessAudioDevice* device_ = nullptr;
+    HitSoundManager* manager_ = nullptr;
+};
+
+TEST_F(HitSounds, MissingChoiceFallsBackToDefaultAndIsSaved) {
+    StartManager();
+    const auto load = [](const char* name) {
+        return Engine::Resources::Load<Engine::Audio::AudioClip>(std::string("Sounds/HitSounds/") + name);
+    };
+    EXPECT_EQ(HitSoundManager::HitSound(0), load("NoteSFX_Click_Wood"));
+    EXPECT_EQ(HitSoundManager::HitSound(1), load("NoteSFX_Drag_Default"));
+    EXPECT_EQ(HitSoundManager::HitSound(2), load("NoteSFX_Flick_Default"));
+
+    Global::GlobalSettings::ResetCurrentSettings();
+    const Global::GlobalSettings& stored = Global::GlobalSettings::CurrentSettings();
+    EXPECT_EQ(stored.ClickSoundResId, "Wood");
+    EXPECT_EQ(stored.DragSoundResId, "Default");
+    EXPECT_EQ(stored.FlickSoundResId, "Default");
+}
+
+TEST_F(HitSounds, PlaysWithTheSettingsVolumeAndCountsPlays) {
+    StartManager();
+    EXPECT_EQ(HitSoundManager::PlayOptions().Volume, 0.5f);
+    EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{0, 0, 0}));
+    Frames(1);
+    device_->ClearCaptured();
+
+    HitSoundManager::Play(2);
+    HitSoundManager::PlayByLowLatencyAudio(2);
+    HitSoundManager::Play(0);
+    HitSoundManager::Play(5);  // no such sound
+    Frames(2);
+    EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{1, 0, 2}));
+    EXPECT_TRUE(Heard());
+
+    // A new scene's manager starts counting again.
+    Engine::DestroyImmediate(manager_->GetNode());
+    HitSoundManager::Play(0);
+    EXPECT_EQ(HitSoundManager::PlayedCounts()[0], 1);
+    StartManager();
+    EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{0, 0, 0}));
+}
+
+class SilentHitSounds : public HitSounds {
+protected:
+    SilentHitSounds() { volume_ = 0.01f; }
+};
+
+TEST_F(SilentHitSounds, VolumeOfOnePercentOrLessPlaysNothing) {
+    StartManager();
+    Frames(1);
+    device_->ClearCaptured();
+    HitSoundManager::Play(0);
+    Frames(2);
+    EXPECT_EQ(HitSoundManager::PlayedCounts()[0], 0);
+    EXPECT_FALSE(Heard());
+}
+
+// ---- hit effects ---------------------------------------------------------------------------
+
+class HitEffects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HitEffectManager::HitFxSize = 1.5f;
+        Engine::Scene& scene = app.GetScenes().ActiveScene();
+        manager = &scene.CreateNode("HitEffects").AddComponent<HitEffectManager>();
+        manager->hitEffectsLength = 2;
+        for (HitAccuracy a : {HitAccuracy::Precise, HitAccuracy::Great, HitAccuracy::Blur})
+            manager->hitEffects[static_cast<std::size_t>(a)] = HitEffectManager::PlaceholderEffect(a);
+        manager->CreatePools();
+        track = &scene.CreateNode("Track");
+        track->SetLocalPosition({3, 0, 5});
+        track->SetLocalEulerAngles({0, 30, 0});
+    }
+    void TearDown() override { HitEffectManager::HitFxSize = 1; }
+
+    std::vector<Controls::HitEffectControl*> OnTrack() const {
+        std::vector<Controls::HitEffectControl*> shown;
+        track->GetComponentsInChildren(shown);
+        return shown;
+    }
+
+    Engine::Application app;
+    HitEffectManager* manager = nullptr;
+    Engine::Node* track = nullptr;
+};
+
+TEST_F(HitEffects, EffectPlaysOnTheTrackAndReturnsAfterItsTime) {
+    EXPECT_EQ(manager->IdleCount(HitAccuracy::Great), 2);
+    HitEffectManager::ShowHitEffect(HitAccuracy::Miss, *track, {0, 0, 0}, {0, 0, 0});
+    EXPECT_TRUE(OnTrack().empty());
+
+    HitEffectManager::ShowHitEffect(HitAccuracy::Great, *track, {0.5f, 0.25f, 0}, {0, 0, 90});
+    const auto shown = OnTrack();
+    ASSERT_EQ(shown.size(), 1u);
+    Controls::HitEffectControl& effect = *shown[0];
+    Engine::Node& node = effect.GetNode();
+    EXPECT_EQ(node.Name(), "HitEffect - Great");
+    EXPECT_TRUE(node.ActiveInHierarchy());
+    EXPECT_EQ(node.Parent(), track);
+    EXPECT_EQ(node.LocalPosition(), Engine::Vector3(0.5f, 0.25f, 0));
+    EXPECT_NEAR(node.LocalEulerAngles().z, 90, 1e-3);
+    EXPECT_EQ(node.LocalScale(), Engine::Vector3(1.5f));
+    EXPECT_TRUE(effect.isPlaying);
+    ASSERT_NE(effect.thisParticle, nullptr);
+    EXPECT_TRUE(effect.thisParticle->IsPlaying());
+    EXPECT_EQ(manager->IdleCount(HitAccuracy::Great), 1);
+    EXPECT_EQ(manager->IdleCount(HitAccuracy::Precise), 2);
+
+    app.StepFrames(47, 1.0 / 60);  // 0.783 s
+    EXPECT_EQ(node.Parent(), track);
+    app.StepFrames(2, 1.0 / 60);
+    EXPECT_EQ(node.Parent(), &manager->GetNode());
+    EXPECT_FALSE(node.ActiveSelf());
+    EXPECT_EQ(manager->IdleCount(HitAccuracy::Great), 2);
+    EXPECT_EQ(manager->ShownCount(), 0);
+}
+
+TEST_F(HitEffects, PoolsGrowWhenEveryEffectIsOutAndSurviveALostTrack) {
+    for (int i = 0; i < 3; ++i) HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
+    EXPECT_EQ(OnTrack().size(), 3u);
+    EXPECT_EQ(manager->IdleCount(HitAccuracy::Precise), 0);
+
+    Engine::DestroyImmediate(*track);  // the effects go with it
+    app.StepFrames(60, 1.0 / 60);
+    EXPECT_EQ(manager->ShownCount(), 0);
+    Engine::Node& other = app.GetScenes().ActiveScene().CreateNode("Other");
+    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, other, {0, 0, 0}, {0, 0, 0});
+    EXPECT_EQ(other.ChildCount(), 1);
+}
+
+TEST(HitEffectsWithoutManager, ShowNothing) {
+    Engine::Application app;
+    Engine::Node& track = app.GetScenes().ActiveScene().CreateNode("Track");
+    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, track, {0, 0, 0}, {0, 0, 0});
+    EXPECT_EQ(track.ChildCount(), 0);
+}
+
+// ---- vibration table -----------------------------------------------------------------------
+
+TEST(VibrationTable, ContentHasOneEntryPerNoteType) {
+    std::ifstream file(std::string(TOVAMI_SOURCE_DIR) + "/content/DataAssets/VibrationData.json");
+    ASSERT_TRUE(file);
+    const auto table = Managers::DataManager::ReadVibrationTable(nlohmann::ordered_json::parse(file));
+    ASSERT_EQ(table.size(), 5u);
+    for (const auto& [type, volume] : table) {
+        EXPECT_GT(volume.intensity, 0) << volume.key;
+        EXPECT_GT(volume.duration, 0) << volume.key;
+    }
+    EXPECT_EQ(table.at(Data::NoteType::DFlick).key, "DFlick");
+}
+
+TEST(VibrationTable, RepeatedKeyOrMissingTypeIsNamed) {
+    const auto entry = [](const char* key) {
+        return nlohmann::ordered_json{{"key", key}, {"intensity", 0.5}, {"sharpness", 0.5}, {"duration", 0.02}};
+    };
+    nlohmann::ordered_json all = {{"volumes", nlohmann::ordered_json::array()}};
+    for (const char* key : {"Click", "Drag", "DFlick", "Hold", "Flick"}) all["volumes"].push_back(entry(key));
+
+    auto repeated = all;
+    repeated["volumes"].push_back(entry("Hold"));
+    auto missing = all;
+    missing["volumes"].erase(3);
+    const std::vector<std::pair<nlohmann::ordered_json, std::string>> broken = {
+        {repeated, "\"Hold\" is repeated"}, {missing, "\"Hold\""}, {nlohmann::ordered_json::object(), "volumes"}};
+    for (const auto& [asset, named] : broken) {
+        try {
+            Managers::DataManager::ReadVibrationTable(asset);
+            ADD_FAILURE() << "accepted " << asset.dump();
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Managers::DataManager::ReadVibrationTable(all).size(), 5u);
+}
+
+}  // namespace
+}  // namespace TOVAMI::Gameplay

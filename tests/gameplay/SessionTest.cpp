@@ -1,0 +1,390 @@
+// The play session: chart clock, lead-in, pause and countdown, end of play, restart and the
+// hand-over to the result screen, on the real game scene in the headless host.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameplayFixture.h"
+#include "engine/Application.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/headless/HeadlessHost.h"
+#include "gameplay/GameScene.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/ProgressManager.h"
+#include "gameplay/ResultManager.h"
+#include "gameplay/ScoreManager.h"
+#include "gameplay/StateManager.h"
+#include "profile/GlobalSettings.h"
+#include "profile/LevelDataHelper.h"
+#include "profile/SceneDatabase.h"
+
+namespace TOVAMI::Testing {
+namespace {
+
+using Gameplay::Managers::LevelManager;
+using Gameplay::Managers::ProgressManager;
+using Gameplay::Managers::ResultManager;
+using Gameplay::Managers::ScoreManager;
+using Gameplay::Managers::StateManager;
+
+// ---- the chart clock on its own ---------------------------------------------------------------
+
+TEST(ChartClock, MovesInWholeMillisecondsFromItsOffset) {
+    Engine::Application app;
+    auto& clock = app.GetScenes().ActiveScene().CreateNode("clock").AddComponent<ProgressManager>();
+    app.StepFrame(0.1);
+    EXPECT_EQ(ProgressManager::NowTime, 0.0f);
+
+    clock.SetOffset(0.0125f);
+    clock.StartTiming();
+    struct Case {
+        double step;       // real seconds of the frame
+        float expected;    // chart time the frame sees
+    } const cases[] = {
+        {0.0004, 0.0125f},                          // 0.4 ms: no whole millisecond yet
+        {0.0004, 0.0125f},                          // 0.8 ms: the same time in a second frame
+        {0.0004, 0.0125f + 1.0f / 1000.0f},         // 1.2 ms
+        {0.9990, 0.0125f + 1000.0f / 1000.0f},      // 1000.2 ms
+        {0.2345, 0.0125f + 1234.0f / 1000.0f},      // 1234.7 ms, rounded down
+    };
+    for (const Case& c : cases) {
+        const float predicted = [&] {
+            app.OwnedClock()->Advance(c.step);
+            return clock.PredictNowTime();
+        }();
+        app.RunFrame();
+        EXPECT_EQ(ProgressManager::NowTime, c.expected) << "after a step of " << c.step;
+        EXPECT_EQ(predicted, ProgressManager::NowTime) << "prediction disagrees with the frame";
+    }
+
+    // Stopped, the clock stands; continued, it goes on from the stopped reading.
+    clock.StopTiming();
+    app.StepFrame(5.0);
+    EXPECT_EQ(ProgressManager::NowTime, 0.0125f + 1234.0f / 1000.0f);
+    clock.ContinueTiming();
+    app.StepFrame(0.010);
+    EXPECT_EQ(ProgressManager::NowTime, 0.0125f + 1244.0f / 1000.0f);
+}
+
+// ---- the whole scene --------------------------------------------------------------------------
+
+// A silent clip of `seconds` at the mixer's rate.
+Engine::Audio::ClipPtr SilentClip(float seconds) {
+    constexpr int rate = Engine::Audio::AudioConfiguration{}.SampleRate;
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    return std::make_shared<Engine::Audio::AudioClip>("silence", rate, std::vector<float>(frames * 2, 0.0f));
+}
+
+std::shared_ptr<Data::LevelData> MakeLevel(Data::ChartData chart, Engine::Audio::ClipPtr clip) {
+    auto level = std::make_shared<Data::LevelData>();
+    level->identifier = "session-test";
+    level->musicName = "Session Song";
+    level->UsingLevelHarder = Data::LevelHarder::Havoc;
+    level->levelDifficulty = {2, 6, 9, 13.5f, 15};
+    level->UsingChart = std::make_shared<Data::ChartData>(std::move(chart));
+    level->UsingMusicClip = std::move(clip);
+    return level;
+}
+
+Data::ChartData ShortChart() { return ChartBuilder().Track().Click(20.0f).Hold(95.0f, 0.2f).Build(); }
+
+// The game scene started with `level` at `fps`; scene requests are recorded instead of followed.
+class Session {
+public:
+    Session(int fps, std::shared_ptr<Data::LevelData> level) : host_(Options(fps)) {
+        Global::GlobalSettings::UseSettings(Global::GlobalSettings{});
+        ProgressManager::NowTime = 0;
+        LevelManager::MusicLength = 1;
+        LevelManager::NowBpm = 120;
+        LevelManager::_bpmDuringTime = 0;
+        ResultManager::LevelData = nullptr;
+        ResultManager::ScoreRecord = nullptr;
+        LevelManager::LevelData = std::move(level);
+        LevelManager::SceneRequest = [this](const Global::SceneName& scene) { Requests.push_back(scene.Name); };
+        Gameplay::RegisterGameScene(host_.App().GetScenes());
+        host_.App().GetScenes().LoadScene(Gameplay::GameSceneName);
+        host_.Step();  // built at the end of this frame; managers start in the next
+    }
+    ~Session() {
+        LevelManager::SceneRequest = nullptr;
+        LevelManager::LevelData = nullptr;
+    }
+
+    Engine::Headless::HeadlessHost& Host() { return host_; }
+    StateManager& State() { return *StateManager::Instance(); }
+    ProgressManager& Clock() { return *ProgressManager::Instance(); }
+    LevelManager& Level() { return *LevelManager::Instance(); }
+
+    // Frames until the lead-in has handed over to the stopwatch.
+    void RunLeadIn() {
+        ASSERT_TRUE(host_.StepUntil([] { return ProgressManager::Instance()->IsTiming(); }, host_.Fps() * 5));
+    }
+    void StepUntilNow(float chartTime) {
+        ASSERT_TRUE(host_.StepUntil([chartTime] { return ProgressManager::NowTime >= chartTime; },
+                                    static_cast<int>((chartTime + 10) * static_cast<float>(host_.Fps()))));
+    }
+    void StepSeconds(double seconds) { host_.StepSeconds(seconds); }
+
+    std::vector<std::string> Requests;
+
+private:
+    static Engine::Headless::HeadlessOptions Options(int fps) {
+        Engine::Headless::HeadlessOptions options;
+        options.Fps = fps;
+        options.ContentDirectory = std::string(TOVAMI_BINARY_DIR) + "/content";
+        return options;
+    }
+    Engine::Headless::HeadlessHost host_;
+};
+
+TEST(Session, LeadInEndsOnTheFirstStepPastThreeSecondsAndKeepsTheOvershoot) {
+    // At 8 fps every step is exactly 0.125 s: a timer of exactly 3.0 must take one more frame.
+    Session session(8, MakeLevel(ShortChart(), SilentClip(120)));
+    Engine::Audio::AudioEngine* audio = session.Host().App().GetAudio();
+    ASSERT_NE(audio, nullptr);
+    double dspWhenScheduled = -1;
+    session.Host().App().AddFrameHook(Engine::FramePhase::EndOfFrame, [&] {
+        if (dspWhenScheduled < 0 && ProgressManager::Instance() && ProgressManager::Instance()->IsTiming())
+            dspWhenScheduled = audio->DspTime();
+    });
+
+    float lastLeadInTime = -10;
+    ASSERT_TRUE(session.Host().StepUntil(
+        [&] {
+            if (!ProgressManager::Instance()->IsTiming()) lastLeadInTime = ProgressManager::NowTime;
+            return ProgressManager::Instance()->IsTiming();
+        },
+        80));
+    EXPECT_TRUE(StateManager::IsPlaying());
+    EXPECT_EQ(session.State()._waitTime, 3.125f);
+    EXPECT_EQ(session.Clock().Offset(), 0.125f);
+    EXPECT_LE(lastLeadInTime, 0.0f) << "the lead-in clock runs from -3 up to the first value above 0";
+
+    // The clock continues from the overshoot on the stopwatch: one frame later 125 ms have passed.
+    session.Host().Step();
+    EXPECT_EQ(ProgressManager::NowTime, 0.125f + 125.0f / 1000.0f);
+
+    // The music was scheduled the overshoot after the moment of scheduling.
+    session.Host().Step(16);
+    Engine::Audio::AudioSource* music = LevelManager::MusicSource();
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->IsPlaying());
+    const double expectedPosition = audio->DspTime() - (dspWhenScheduled + 0.125);
+    EXPECT_NEAR(music->Time(), expectedPosition, 0.01);
+}
+
+TEST(Session, SecondPressPausesOnlyWithinHalfASecond) {
+    struct Case {
+        double gap;
+        bool pauses;
+    } const cases[] = {{0.4, true}, {0.6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+        session.RunLeadIn();
+        session.StepSeconds(1.0);
+        StateManager& state = session.State();
+        ASSERT_NE(state.pauseImage, nullptr);
+
+        state.PressPauseButton();
+        EXPECT_EQ(state.pauseImage->GetColor().a, 1.0f) << "a first press lights the button";
+        session.StepSeconds(c.gap);
+        state.PressPauseButton();
+        session.StepSeconds(0.1);
+        EXPECT_EQ(state.IsPaused, c.pauses);
+        EXPECT_EQ(StateManager::IsPlaying(), !c.pauses);
+        session.StepSeconds(0.6);
+        EXPECT_EQ(state._pressNum, 0);
+        EXPECT_NEAR(state.pauseImage->GetColor().a, 150.0f / 255.0f, 1e-6);
+    }
+}
+
+TEST(Session, PauseIsIgnoredDuringTheLeadIn) {
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    session.StepSeconds(1.5);
+    session.State().PauseGame();
+    session.State().PressPauseButton();
+    session.State().PressPauseButton();
+    session.StepSeconds(0.2);
+    EXPECT_FALSE(session.State().IsPaused);
+    session.Host().App().NotifyFocus(false);
+    session.StepSeconds(0.2);
+    EXPECT_FALSE(session.State().IsPaused);
+}
+
+TEST(Session, ContinueCountsDownAndResumesAtThePausedTime) {
+    Session session(200, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepUntilNow(12.345f);
+    session.Host().App().NotifyFocus(false);  // focus loss pauses while playing
+    session.Host().Step();
+    StateManager& state = session.State();
+    ASSERT_TRUE(state.IsPaused);
+    const float pausedAt = ProgressManager::NowTime;
+    EXPECT_NEAR(pausedAt, 12.345f, 0.006f);
+    session.StepSeconds(0.5);
+    EXPECT_EQ(ProgressManager::NowTime, pausedAt);
+    ASSERT_NE(state.pausePanel, nullptr);
+    EXPECT_TRUE(state.pausePanel->GetNode().ActiveSelf());
+    EXPECT_TRUE(state.pausePanel->Interactable());
+    EXPECT_FALSE(LevelManager::MusicSource()->IsPlaying());
+
+    state.ContinueGame();
+    EXPECT_FALSE(state.pausePanel->Interactable());
+    // The countdown text at each second: "3" at once, then "2", "1", and play again after 3 s.
+    struct Mark {
+        double at;
+        const char* text;
+    } const marks[] = {{0.1, "3"}, {1.1, "2"}, {2.1, "1"}};
+    double elapsed = 0;
+    for (const Mark& m : marks) {
+        session.StepSeconds(m.at - elapsed);
+        elapsed = m.at;
+        EXPECT_EQ(state.counterText->GetText(), m.text) << "at " << m.at << " s";
+        EXPECT_TRUE(state.IsPaused);
+        EXPECT_EQ(ProgressManager::NowTime, pausedAt);
+    }
+    EXPECT_FALSE(state.pausePanel->GetNode().ActiveSelf()) << "the panel hides after its fade";
+    ASSERT_TRUE(session.Host().StepUntil([&] { return !state.IsPaused; }, 400));
+    EXPECT_EQ(ProgressManager::NowTime, pausedAt) << "the frame that resumes still sees the paused time";
+    EXPECT_FALSE(state.counterText->GetNode().ActiveSelf());
+    EXPECT_TRUE(LevelManager::MusicSource()->IsPlaying());
+    session.Host().Step();
+    EXPECT_NEAR(ProgressManager::NowTime, pausedAt + 0.005f, 1e-5f);
+}
+
+TEST(Session, MusicLengthIsTheClipOrTheLatestNoteEnd) {
+    struct Case {
+        const char* name;
+        bool clip;
+        float expected;
+    } const cases[] = {{"clip", true, 120.0f}, {"no clip", false, 95.0f + 0.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(20, MakeLevel(ShortChart(), c.clip ? SilentClip(120) : nullptr));
+        EXPECT_EQ(LevelManager::MusicLength, c.expected);
+    }
+}
+
+TEST(Session, EndOfPlayHandsOverThreeSecondsAfterTheClipEnds) {
+    Session session(20, MakeLevel(ChartBuilder().Track().Click(90.0f).Hold(95.0f, 0.2f).Build(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepUntilNow(119.9f);
+    EXPECT_FALSE(session.Level().GameOvered);
+    EXPECT_EQ(ResultManager::LevelData, nullptr);
+    ASSERT_TRUE(session.Host().StepUntil([&] { return session.Level().GameOvered; }, 100));
+    EXPECT_GT(ProgressManager::NowTime, 120.0f);
+    EXPECT_LE(ProgressManager::NowTime, 120.0f + 0.05f + 1e-4f);
+    const double endedAt = session.Host().Now();
+    EXPECT_EQ(ResultManager::LevelData, LevelManager::LevelData);
+    ASSERT_NE(ScoreManager::Instance(), nullptr);
+    EXPECT_EQ(ResultManager::ScoreRecord, ScoreManager::Instance()->CurrentScoreRecord) << "the same record";
+    EXPECT_TRUE(session.Requests.empty());
+
+    ASSERT_TRUE(session.Host().StepUntil([&] { return !session.Requests.empty(); }, 200));
+    EXPECT_NEAR(session.Host().Now() - endedAt, 3.0, 0.06);
+    EXPECT_EQ(session.Requests, std::vector<std::string>{Global::SceneDatabase::Result.Name});
+    session.StepSeconds(5);
+    EXPECT_EQ(session.Requests.size(), 1u) << "the end of play runs once";
+}
+
+TEST(Session, RestartBuildsAFreshSessionOfTheSameLevel) {
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    const std::shared_ptr<Data::LevelData> level = LevelManager::LevelData;
+    session.RunLeadIn();
+    session.StepUntilNow(2.0f);
+    session.State().PauseGame();
+    session.StepSeconds(0.5);
+    ASSERT_TRUE(session.State().IsPaused);
+    const Engine::WeakRef<StateManager> oldState(&session.State());
+    const std::shared_ptr<Gameplay::ScoreRecord> oldRecord = ScoreManager::Instance()->CurrentScoreRecord;
+
+    session.State().RestartGame();
+    EXPECT_FALSE(LevelManager::LevelBaseTransform()->ActiveSelf());
+    session.StepSeconds(0.5);
+    ASSERT_NE(StateManager::Instance(), nullptr);
+    EXPECT_EQ(oldState.Get(), nullptr) << "the scene was built anew";
+    EXPECT_EQ(LevelManager::LevelData, level);
+    EXPECT_LT(session.State()._waitTime, 1.0f) << "a fresh lead-in";
+    EXPECT_LT(ProgressManager::NowTime, 0.0f);
+    EXPECT_TRUE(StateManager::IsPlaying());
+    if (oldRecord) {
+        EXPECT_NE(ScoreManager::Instance()->CurrentScoreRecord, oldRecord) << "a new score record";
+    }
+    EXPECT_TRUE(session.Requests.empty()) << "restart reloads directly";
+}
+
+TEST(Session, BackGoesToTheReturnTarget) {
+    LevelManager::SetSceneToDo(Global::SceneName("Scenes/TestPlayScene"));
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepUntilNow(1.0f);
+    session.State().PauseGame();
+    session.StepSeconds(0.5);
+    session.State().BackGame();
+    session.Host().Step();
+    EXPECT_FALSE(session.State().IsStart);
+    EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
+    LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
+}
+
+TEST(Session, WithoutALevelTheSceneGoesBackAndBuildsNothing) {
+    LevelManager::SetSceneToDo(Global::SceneName("Scenes/TestPlayScene"));
+    Session session(20, nullptr);
+    session.StepSeconds(1.0);
+    EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
+    EXPECT_TRUE(session.Level().Tracks.empty());
+    EXPECT_FALSE(session.State().IsStart);
+    LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
+}
+
+TEST(Session, ShowsTitleAndDifficulty) {
+    Session session(20, MakeLevel(ShortChart(), nullptr));
+    const Data::LevelData& level = *LevelManager::LevelData;
+    const float rating = level.levelDifficulty[static_cast<std::size_t>(Data::LevelDataHelper::Index(level.UsingLevelHarder))];
+    EXPECT_EQ(session.Level().mMusicName->GetText(), "Session Song");
+    EXPECT_EQ(session.Level().mLevelHarder->GetText(), "Havoc " + Data::LevelDataHelper::GetDifficultyName(rating));
+    session.Host().Step();
+    EXPECT_EQ(session.Level().Tracks.size(), 1u);
+}
+
+TEST(Session, TempoPhaseAdvancesOnlyWhilePlaying) {
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    const auto& material = session.Level().AppliqueMaterial();
+    ASSERT_NE(material, nullptr);
+    session.RunLeadIn();
+    session.StepSeconds(1.0);
+    const std::optional<float> playing = material->Properties.GetFloat(LevelManager::AppliqueID);
+    ASSERT_TRUE(playing.has_value());
+    EXPECT_GT(*playing, 0.0f);
+    EXPECT_EQ(*playing, LevelManager::_bpmDuringTime);
+    session.State().PauseGame();
+    session.StepSeconds(0.2);
+    const float paused = LevelManager::_bpmDuringTime;
+    session.StepSeconds(1.0);
+    EXPECT_EQ(LevelManager::_bpmDuringTime, paused);
+}
+
+TEST(PauseBackGround, KeepsTheReferenceLayoutCovered) {
+    struct Case {
+        int width, height;
+        float x, y;
+    } const cases[] = {
+        {1920, 1080, 1920, 1080},  // 16:9
+        {2400, 1080, 2400, 1080},  // wider: x = 1.25
+        {1600, 1200, 1920, 1440},  // 4:3: taller
+    };
+    for (const Case& c : cases) {
+        const Engine::Vector2 size = StateManager::PauseBackGroundSize(c.width, c.height);
+        EXPECT_NEAR(size.x, c.x, 0.01f) << c.width << "x" << c.height;
+        EXPECT_NEAR(size.y, c.y, 0.01f) << c.width << "x" << c.height;
+    }
+}
+
+}  // namespace
+}  // namespace TOVAMI::Testing

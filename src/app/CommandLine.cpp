@@ -15,6 +15,16 @@ bool ParseNumber(const std::string& text, T& value) {
 }
 }  // namespace
 
+std::optional<Data::LevelHarder> ParseDifficulty(std::string_view abbreviation) {
+    using Data::LevelHarder;
+    if (abbreviation == "EZ") return LevelHarder::Easy;
+    if (abbreviation == "PL") return LevelHarder::Parallel;
+    if (abbreviation == "RY") return LevelHarder::Rhythm;
+    if (abbreviation == "HC") return LevelHarder::Havoc;
+    if (abbreviation == "ER") return LevelHarder::Error;
+    return std::nullopt;
+}
+
 std::string UsageText() {
     std::string demos;
     for (const std::string& name : DemoNames()) demos += (demos.empty() ? "" : ", ") + name;
@@ -25,6 +35,12 @@ std::string UsageText() {
            "  --fps N               frames per second of the virtual clock (default 60)\n"
            "  --log-every N         headless: log the scene's state every N frames (default 60)\n"
            "  --input-script FILE   headless: play the touches and keys of a JSON script\n"
+           "  --level ID            play the catalogue level ID (with --difficulty)\n"
+           "  --difficulty D        the difficulty to play: EZ, PL, RY, HC or ER\n"
+           "  --play DIR            play the test-play package in DIR (a .tovf chart and music)\n"
+           "  --bot MODE            let a scripted player touch the notes: perfect, none,\n"
+           "                        offset:MS (every touch MS ms late) or random:SEED\n"
+           "  --record-input FILE   write the touches of the play as an input script\n"
            "  --data-dir DIR        keep the profile and settings in DIR\n"
            "                        (default $TOVAMI_DATA_DIR, else $XDG_DATA_HOME/tovami)\n"
            "  --content-dir DIR     read the game's content from DIR\n"
@@ -106,6 +122,38 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 else if (name == "--content-dir") o.ContentDir = path;
                 else o.InputScript = path;
             }
+        } else if (name == "--level") {
+            ok = value(text);
+            if (ok && text.empty()) {
+                result.Error = name + " needs a level identifier";
+                ok = false;
+            }
+            if (ok) o.Level = text;
+        } else if (name == "--difficulty") {
+            ok = value(text);
+            if (ok) {
+                o.Difficulty = ParseDifficulty(text);
+                if (!o.Difficulty) {
+                    result.Error = name + " needs EZ, PL, RY, HC or ER, not '" + text + "'";
+                    ok = false;
+                }
+            }
+        } else if (name == "--bot") {
+            ok = value(text);
+            if (ok) {
+                o.Bot = Gameplay::BotMode::Parse(text);
+                if (!o.Bot) {
+                    result.Error = name + " needs perfect, none, offset:MS or random:SEED, not '" + text + "'";
+                    ok = false;
+                }
+            }
+        } else if (name == "--play" || name == "--record-input") {
+            ok = value(text);
+            if (ok && text.empty()) {
+                result.Error = name + " needs a path";
+                ok = false;
+            }
+            if (ok) (name == "--play" ? o.PlayFolder : o.RecordInput) = std::filesystem::u8path(text);
         } else if (name == "--demo") {
             ok = value(o.Demo);
         } else if (name == "--windowed" || name == "--fullscreen") {
@@ -126,6 +174,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         if (!ok) return result;
     }
     if (o.InputScript && !o.Headless) result.Error = "--input-script needs --headless";
+    if (o.Level && o.PlayFolder) result.Error = "--level and --play cannot be used together";
+    if (o.Level && !o.Difficulty) result.Error = "--level needs --difficulty";
+    if (o.Difficulty && !o.Level) result.Error = "--difficulty needs --level";
+    if (o.Bot && !o.PlaysLevel()) result.Error = "--bot needs --level or --play";
+    if (o.RecordInput && !o.PlaysLevel()) result.Error = "--record-input needs --level or --play";
+    if (o.PlaysLevel() && !o.Demo.empty()) result.Error = "--demo cannot be used with --level or --play";
     if (o.Screenshot && o.Headless) result.Error = "--screenshot needs a window (leave out --headless)";
     return result;
 }

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "gameplay/BotPlayer.h"
+#include "profile/LevelHarder.h"
 
 namespace TOVAMI::App {
 
@@ -20,6 +24,14 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> Screenshot;  // window: a PNG of the last frame
     // The demo scene shown until the game's exist; empty: DefaultDemo(Headless).
     std::string Demo;
+    // Playing without the menus: a catalogue level at one difficulty, or a test-play package folder.
+    std::optional<std::string> Level;                  // --level ID
+    std::optional<Data::LevelHarder> Difficulty;       // --difficulty EZ|PL|RY|HC|ER
+    std::optional<std::filesystem::path> PlayFolder;   // --play DIR
+    std::optional<Gameplay::BotMode> Bot;              // --bot perfect|none|offset:MS|random:SEED
+    std::optional<std::filesystem::path> RecordInput;  // --record-input FILE
+    // A level or package is played (rather than a demo shown).
+    bool PlaysLevel() const { return Level.has_value() || PlayFolder.has_value(); }
     bool Help = false;
     bool Version = false;
 };
@@ -35,7 +47,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 // The text of --help.
 std::string UsageText();
 
-// Frames a headless run makes without --frames.
+// The difficulty of an abbreviation --difficulty accepts ("EZ", "PL", "RY", "HC", "ER"); none
+// for anything else.
+std::optional<Data::LevelHarder> ParseDifficulty(std::string_view abbreviation);
+
+// Frames a headless run makes without --frames (a level plays to its end instead).
 inline constexpr long long DefaultHeadlessFrames = 600;
 
 // The demo shown without --demo: the engine demo headless, the renderer's test card in a window.

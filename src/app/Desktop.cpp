@@ -2,8 +2,13 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "app/Demos.h"
+#include "app/GameLaunch.h"
 #include "app/Program.h"
+#include "engine/InputRecorder.h"
+#include "gameplay/BotPlayer.h"
 #include "engine/DataFolder.h"
 #include "engine/Log.h"
 #include "engine/sdl/SdlHost.h"
@@ -12,7 +17,54 @@
 
 namespace TOVAMI::App {
 
+namespace {
+
+// A play in the window: the mouse is finger 0; the scripted player, when asked for, adds its
+// touches to the window's input, and the recorder keeps what both delivered.
+int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+    const auto sink = std::make_shared<Engine::StderrLogSink>();
+    Engine::Log::AddSink(sink);
+    int code = 0;
+    std::optional<std::string> recordLine;
+    try {
+        Engine::Sdl::SdlHostOptions hostOptions;
+        hostOptions.ContentDirectory = contentDirectory;
+        hostOptions.Window.SettingsFile = Engine::DataFolder::Path() / Engine::Sdl::DesktopSettings::FileName;
+        hostOptions.Window.Fullscreen = options.Fullscreen;
+        hostOptions.Frames = options.Frames.value_or(0);
+        if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
+        Engine::Sdl::SdlHost host(std::move(hostOptions));
+        Engine::UI::UiServices::SetSoundPlayer(
+            [](std::string_view key) { GameUI::Global::Managers::UISoundManager::Play(key); });
+        std::optional<Gameplay::BotPlayer> bot;
+        std::optional<Engine::InputRecorder> recorder;
+        Engine::EngineServices services = host.Services();
+        if (options.Bot) services.InputSource = &bot.emplace(*options.Bot, services.InputSource);
+        if (options.RecordInput) services.InputSource = &recorder.emplace(*services.InputSource);
+        {
+            Engine::Application app(std::move(services));
+            GameLaunch launch;
+            code = launch.Start(app, options);
+            if (code == 0) {
+                code = host.Run(app);
+                recordLine = launch.RecordLine();
+            }
+        }
+        if (recorder && code == 0) recorder->Save(*options.RecordInput);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tovami: %s\n", e.what());
+        code = 1;
+    }
+    Engine::Log::RemoveSink(sink);
+    if (recordLine) std::printf("%s\n", recordLine->c_str());
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace
+
 int RunDesktop(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+    if (options.PlaysLevel()) return RunDesktopPlay(options, contentDirectory);
     const std::string demo = options.Demo.empty() ? DefaultDemo(false) : options.Demo;
     bool known = false;
     for (const std::string& name : DemoNames()) known = known || name == demo;

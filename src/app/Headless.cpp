@@ -2,10 +2,16 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "app/Demos.h"
+#include "app/GameLaunch.h"
 #include "app/Program.h"
+#include "engine/InputRecorder.h"
 #include "engine/Log.h"
+#include "engine/headless/HeadlessAudio.h"
 #include "engine/headless/HeadlessHost.h"
+#include "gameplay/BotPlayer.h"
 
 namespace TOVAMI::App {
 
@@ -32,7 +38,85 @@ std::filesystem::path ResolveContentDirectory(const ProgramOptions& options, con
     return "content";
 }
 
+namespace {
+
+// Frames a play may take without --frames before the run gives up (an hour of virtual time).
+constexpr long long PlaySafetySeconds = 3600;
+
+// A play on the virtual clock. The pieces are HeadlessHost's, composed here so that the scripted
+// player and the recorder can sit between the scripted input and the application.
+int RunHeadlessPlay(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+    int code = 0;
+    std::optional<std::string> recordLine;
+    const int fps = options.Fps;
+    Engine::ManualClock clock;
+    Engine::Headless::RecordingRenderer renderer;
+    Engine::Headless::HeadlessImageDecoder decoder;
+    Engine::Headless::ScriptedInput script;
+    std::optional<Gameplay::BotPlayer> bot;
+    std::optional<Engine::InputRecorder> recorder;
+    Engine::IInputSource* source = &script;
+    if (options.Bot) source = &bot.emplace(*options.Bot, source);
+    if (options.RecordInput) source = &recorder.emplace(*source);
+    try {
+        if (options.InputScript) script.LoadFile(*options.InputScript);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tovami: input script: %s\n", e.what());
+        return 2;
+    }
+    {
+        Engine::EngineServices services;
+        services.Clock = &clock;
+        services.Renderer = &renderer;
+        services.ImageDecoder = &decoder;
+        services.InputSource = source;
+        services.ContentDirectory = contentDirectory;
+        services.AudioOutput = std::make_unique<Engine::Headless::HeadlessAudioDevice>(fps);
+        Engine::Application app(std::move(services));
+        app.GetFrameLimiter().SetTargetFrameRate(fps);
+        GameLaunch launch;
+        code = launch.Start(app, options);
+        if (code == 0) {
+            Engine::Log::Info("headless play: " + std::to_string(fps) + " fps");
+            const long long frames = options.Frames.value_or(PlaySafetySeconds * fps);
+            long long frame = 0;
+            while (frame < frames && !app.QuitRequested()) {
+                ++frame;
+                clock.Set(static_cast<double>(frame) / fps);
+                app.RunFrame();
+                if (options.LogEvery > 0 && frame % options.LogEvery == 0)
+                    Engine::Log::Info("frame " + std::to_string(frame) + ": " +
+                                      std::to_string(renderer.LastFrame().size()) + " draws");
+            }
+            Engine::Log::Info("stopped after " + std::to_string(frame) + " frames");
+            recordLine = launch.RecordLine();
+        }
+    }
+    if (recorder && code == 0) {
+        try {
+            recorder->Save(*options.RecordInput);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tovami: record input: %s\n", e.what());
+            code = 1;
+        }
+    }
+    std::fflush(stdout);
+    // The record is the run's last line.
+    if (recordLine) std::printf("%s\n", recordLine->c_str());
+    return code;
+}
+
+}  // namespace
+
 int RunHeadless(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+    if (options.PlaysLevel()) {
+        const auto sink = std::make_shared<StdoutLogSink>();
+        Engine::Log::AddSink(sink);
+        const int code = RunHeadlessPlay(options, contentDirectory);
+        Engine::Log::RemoveSink(sink);
+        std::fflush(stdout);
+        return code;
+    }
     const auto sink = std::make_shared<StdoutLogSink>();
     Engine::Log::AddSink(sink);
     int code = 0;

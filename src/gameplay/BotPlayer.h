@@ -16,6 +16,12 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/Math.h"
+
+namespace TOVAMI::Gameplay::Controls {
+class NoteControl;
+class TrackControl;
+}  // namespace TOVAMI::Gameplay::Controls
 
 namespace TOVAMI::Gameplay {
 
@@ -29,6 +35,60 @@ struct BotMode {
     static std::optional<BotMode> Parse(std::string_view text);
 };
 
+// Where the live session's tracks and camera will be at any chart time: the chart's events
+// evaluated the way the tracks and the camera apply them each frame, over the live scene's fixed
+// parts (level root, track templates, camera rig). Valid while the captured session lives.
+class SessionPlacement {
+public:
+    struct CameraPose {
+        Engine::Vector3 Position{0};
+        Engine::Quaternion Rotation{1, 0, 0, 0};
+        float FieldOfView = 60;  // vertical, degrees
+        float Aspect = 1;
+        Engine::Vector2 ScreenSize{1920, 1080};
+    };
+
+    // Takes the live session's tracks and camera; false while they do not exist yet.
+    bool Capture();
+
+    // The track's local-to-world matrix at chart time `time`.
+    Engine::Matrix4x4 TrackWorld(int track, float time) const;
+    // The track's visible length (scale product × 10) at `time`.
+    float TrackScale(int track, float time) const;
+    CameraPose Camera(float time) const;
+    // Screen pixels (origin bottom-left) and z = depth in front of the camera.
+    static Engine::Vector3 ToScreen(const CameraPose& camera, const Engine::Vector3& world);
+
+    // The screen point to touch for `note` at `time`: its head's point on its track (height 0 at
+    // its hit time), moved inside the track's touch area when the note's offset lies outside it.
+    // None when that point is not in front of the camera.
+    std::optional<Engine::Vector2> AimPoint(const Controls::NoteControl& note, float time) const;
+
+private:
+    struct TrackPart {
+        const Controls::TrackControl* Track = nullptr;
+        int ParentTrack = -1;                           // bound to this track, else -1
+        Engine::Matrix4x4 ParentWorld{1.0f};            // fixed parent (level root) otherwise
+        Engine::Quaternion ParentRotation{1, 0, 0, 0};
+        Engine::Matrix4x4 NoteFrame{1.0f};              // noteTransform in the track's frame
+    };
+    struct Pose {
+        Engine::Matrix4x4 World{1.0f};
+        Engine::Quaternion Rotation{1, 0, 0, 0};
+    };
+    Pose TrackPose(int track, float time, int depth) const;
+
+    std::vector<TrackPart> tracks_;
+    int cameraBinding_ = -1;
+    Engine::Matrix4x4 rigToCamera_{1.0f};  // fixed nodes between the rig and the camera's node
+    Engine::Quaternion rigToCameraRotation_{1, 0, 0, 0};
+    Engine::Vector3 cameraLocalScale_{1};
+    float aspect_ = 1;
+    float chartAspect_ = 1;
+    Engine::Vector2 screen_{1920, 1080};
+    bool hasCamera_ = false;
+};
+
 class BotPlayer final : public Engine::IInputSource {
 public:
     // `inner` keeps delivering its own events (a real mouse, a script); may be null.
@@ -36,6 +96,10 @@ public:
     ~BotPlayer() override;
 
     void Poll(double realtime, Engine::InputEvents& into) override;
+
+    // Touch gestures planned (0 before the session's tracks exist) and notes it could not aim at.
+    std::size_t PlannedCount() const;
+    std::size_t UnreachableCount() const;
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "gameplay/GameScene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,12 +44,28 @@ namespace Build = Engine::UI::Build;
 using MaterialPtr = std::shared_ptr<Material>;
 using MeshPtr = std::shared_ptr<const Mesh>;
 
-MaterialPtr MakeMaterial(std::string name, const Color& color, std::string_view shader = Engine::Shaders::Unlit,
-                         int queue = 3000, Engine::BlendMode blend = Engine::BlendMode::Alpha) {
+// A small texture of one colour: the material's look. The per-instance "_Color" of a draw
+// replaces the material's own colour, so the hue must live in the texture for it to survive.
+std::shared_ptr<const Engine::Texture> Swatch(Engine::IRenderer* renderer, const Color& color, const std::string& name) {
+    if (!renderer) return nullptr;
+    constexpr int size = 4;
+    Engine::Image image{size, size, std::vector<std::uint8_t>(size * size * 4)};
+    for (int i = 0; i < size * size; ++i)
+        for (int c = 0; c < 4; ++c)
+            image.Pixels[static_cast<std::size_t>(i * 4 + c)] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(color[c], 0.0f, 1.0f) * 255));
+    return renderer->CreateTexture(image, name);
+}
+
+MaterialPtr MakeMaterial(Engine::IRenderer* renderer, std::string name, const Color& color,
+                         std::string_view shader = Engine::Shaders::Unlit, int queue = 3000,
+                         Engine::BlendMode blend = Engine::BlendMode::Alpha) {
     auto material = std::make_shared<Material>();
+    material->MainTexture = Swatch(renderer, color, name);
+    // Without a renderer (bare test hosts) the colour stays on the material.
+    if (!material->MainTexture) material->BaseColor = color;
     material->Name = std::move(name);
     material->Shader = std::string(shader);
-    material->BaseColor = color;
     material->RenderQueue = queue;
     material->Blend = blend;
     return material;
@@ -77,38 +95,57 @@ MeshPtr FlickMesh(float width, float height) {
 
 // Shared look of one play: materials and meshes made once and used by every template.
 struct Looks {
-    MaterialPtr trackBody = MakeMaterial("TrackBody", {0.08f, 0.1f, 0.16f, 0.72f}, Engine::Shaders::Unlit, 2900);
-    MaterialPtr trackBottom = MakeMaterial("TrackBottom", {0.3f, 0.45f, 0.7f, 0.9f}, Engine::Shaders::Unlit, 2910);
-    MaterialPtr trackLine = MakeMaterial("TrackLine", {1.0f, 0.97f, 0.85f, 1}, Engine::Shaders::Unlit, 2920);
-    MaterialPtr trackApplique =
-        MakeMaterial("TrackApplique", {0.45f, 0.65f, 1.0f, 0.25f}, Engine::Shaders::UnlitClip, 2915);
+    explicit Looks(Engine::IRenderer* r)
+        : trackBody(MakeMaterial(r, "TrackBody", {0.08f, 0.1f, 0.16f, 0.72f}, Engine::Shaders::Unlit, 2900)),
+          trackBottom(MakeMaterial(r, "TrackBottom", {0.3f, 0.45f, 0.7f, 0.9f}, Engine::Shaders::Unlit, 2910)),
+          trackLine(MakeMaterial(r, "TrackLine", {1.0f, 0.97f, 0.85f, 1}, Engine::Shaders::Unlit, 2920)),
+          trackApplique(MakeMaterial(r, "TrackApplique", {0.45f, 0.65f, 1.0f, 0.25f}, Engine::Shaders::UnlitClip, 2915)),
+          click(MakeMaterial(r, "Click", {0.2f, 0.85f, 1.0f, 1})),
+          clickLit(MakeMaterial(r, "ClickHighlight", {0.75f, 0.97f, 1.0f, 1})),
+          drag(MakeMaterial(r, "Drag", {1.0f, 0.86f, 0.2f, 1})),
+          dragLit(MakeMaterial(r, "DragHighlight", {1.0f, 0.97f, 0.72f, 1})),
+          flick(MakeMaterial(r, "Flick", {1.0f, 0.3f, 0.85f, 1})),
+          flickLit(MakeMaterial(r, "FlickHighlight", {1.0f, 0.78f, 0.96f, 1})),
+          hold(MakeMaterial(r, "Hold", {0.3f, 1.0f, 0.55f, 1})),
+          holdLit(MakeMaterial(r, "HoldHighlight", {0.8f, 1.0f, 0.86f, 1})),
+          holdBody(MakeMaterial(r, "HoldBody", {0.3f, 1.0f, 0.55f, 0.45f}, Engine::Shaders::Unlit, 2990)),
+          holdApplique(MakeMaterial(r, "HoldApplique", {1.0f, 1.0f, 1.0f, 0.35f}, Engine::Shaders::UnlitClip, 2995)),
+          dFlick(MakeMaterial(r, "DFlick", {1.0f, 0.55f, 0.1f, 1})),
+          dFlickLit(MakeMaterial(r, "DFlickHighlight", {1.0f, 0.85f, 0.6f, 1})),
+          dFlickOther(MakeMaterial(r, "DFlickOther", {1.0f, 0.42f, 0.05f, 1})),
+          dFlickOtherLit(MakeMaterial(r, "DFlickOtherHighlight", {1.0f, 0.8f, 0.55f, 1})),
+          dFlickLine(MakeMaterial(r, "DFlickLine", {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980)),
+          edge(MakeMaterial(r, "HighlightEdge", {1, 1, 1, 1}, Engine::Shaders::Unlit, 2999)) {}
 
-    MaterialPtr click = MakeMaterial("Click", {0.2f, 0.85f, 1.0f, 1});
-    MaterialPtr clickLit = MakeMaterial("ClickHighlight", {0.75f, 0.97f, 1.0f, 1});
-    MaterialPtr drag = MakeMaterial("Drag", {1.0f, 0.86f, 0.2f, 1});
-    MaterialPtr dragLit = MakeMaterial("DragHighlight", {1.0f, 0.97f, 0.72f, 1});
-    MaterialPtr flick = MakeMaterial("Flick", {1.0f, 0.3f, 0.85f, 1});
-    MaterialPtr flickLit = MakeMaterial("FlickHighlight", {1.0f, 0.78f, 0.96f, 1});
-    MaterialPtr hold = MakeMaterial("Hold", {0.3f, 1.0f, 0.55f, 1});
-    MaterialPtr holdLit = MakeMaterial("HoldHighlight", {0.8f, 1.0f, 0.86f, 1});
-    MaterialPtr holdBody = MakeMaterial("HoldBody", {0.3f, 1.0f, 0.55f, 0.45f}, Engine::Shaders::Unlit, 2990);
-    MaterialPtr holdApplique =
-        MakeMaterial("HoldApplique", {1.0f, 1.0f, 1.0f, 0.35f}, Engine::Shaders::UnlitClip, 2995);
-    MaterialPtr dFlick = MakeMaterial("DFlick", {1.0f, 0.55f, 0.1f, 1});
-    MaterialPtr dFlickLit = MakeMaterial("DFlickHighlight", {1.0f, 0.85f, 0.6f, 1});
-    MaterialPtr dFlickOther = MakeMaterial("DFlickOther", {1.0f, 0.42f, 0.05f, 1});
-    MaterialPtr dFlickOtherLit = MakeMaterial("DFlickOtherHighlight", {1.0f, 0.8f, 0.55f, 1});
-    MaterialPtr dFlickLine = MakeMaterial("DFlickLine", {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980);
-    MaterialPtr edge = MakeMaterial("HighlightEdge", {1, 1, 1, 1}, Engine::Shaders::Unlit, 2999);
+    MaterialPtr trackBody;
+    MaterialPtr trackBottom;
+    MaterialPtr trackLine;
+    MaterialPtr trackApplique;
+    MaterialPtr click;
+    MaterialPtr clickLit;
+    MaterialPtr drag;
+    MaterialPtr dragLit;
+    MaterialPtr flick;
+    MaterialPtr flickLit;
+    MaterialPtr hold;
+    MaterialPtr holdLit;
+    MaterialPtr holdBody;
+    MaterialPtr holdApplique;
+    MaterialPtr dFlick;
+    MaterialPtr dFlickLit;
+    MaterialPtr dFlickOther;
+    MaterialPtr dFlickOtherLit;
+    MaterialPtr dFlickLine;
+    MaterialPtr edge;
 
-    MeshPtr trackBodyMesh = Mesh::Quad(4, 10, {0.5f, 0});
-    MeshPtr trackBottomMesh = Mesh::Quad(4, 0.35f, {0.5f, 1});
-    MeshPtr trackLineMesh = Mesh::Quad(4.2f, 0.12f);
-    MeshPtr headMesh = Mesh::Quad(3.6f, 0.4f);
-    MeshPtr dragMesh = Mesh::Quad(2.4f, 0.22f);
-    MeshPtr flickMesh = FlickMesh(3.6f, 0.4f);
-    MeshPtr holdBodyMesh = Mesh::Quad(3.0f, 1, {0.5f, 0});
-    MeshPtr holdTailMesh = Mesh::Quad(3.0f, 0.2f, {0.5f, 1});
+    MeshPtr trackBodyMesh = Mesh::Quad(3.0f, 10, {0.5f, 0});
+    MeshPtr trackBottomMesh = Mesh::Quad(3.0f, 0.35f, {0.5f, 1});
+    MeshPtr trackLineMesh = Mesh::Quad(3.1f, 0.12f);
+    MeshPtr headMesh = Mesh::Quad(2.8f, 0.4f);
+    MeshPtr dragMesh = Mesh::Quad(2.0f, 0.22f);
+    MeshPtr flickMesh = FlickMesh(2.8f, 0.4f);
+    MeshPtr holdBodyMesh = Mesh::Quad(2.3f, 1, {0.5f, 0});
+    MeshPtr holdTailMesh = Mesh::Quad(2.3f, 0.2f, {0.5f, 1});
 };
 
 Controls::TrackControl& MakeTrack(const std::shared_ptr<Looks>& looks, Node& parent) {
@@ -200,7 +237,7 @@ UI::Text& HudText(Node& parent, std::string name, std::string text, float fontSi
 void BuildGameScene(Engine::Scene& scene) {
     Engine::Application& app = scene.App();
     Engine::Audio::AudioEngine* audio = app.GetAudio();
-    auto looks = std::make_shared<Looks>();
+    auto looks = std::make_shared<Looks>(app.GetRenderer());
 
     // Managers wait on an inactive node until their parts are wired, so their initialisation sees
     // a complete scene. Creation order is the per-frame order: clock, level, judgement, the rest.
@@ -231,7 +268,7 @@ void BuildGameScene(Engine::Scene& scene) {
     gameCamera.SetClipPlanes(0.1f, 1000);
     MeshRenderer& backPlane =
         AddMesh(rig, "BackGround", Mesh::Quad(400, 225),
-                MakeMaterial("BackGroundPlane", {0.06f, 0.07f, 0.12f, 1}, Engine::Shaders::Unlit, 1000,
+                MakeMaterial(app.GetRenderer(), "BackGroundPlane", {0.06f, 0.07f, 0.12f, 1}, Engine::Shaders::Unlit, 1000,
                              Engine::BlendMode::Opaque),
                 {0, 0, 200});
     camera.baseTransform = &rig;
@@ -265,7 +302,7 @@ void BuildGameScene(Engine::Scene& scene) {
     // A faint stripe pattern over the scene that scrolls with the tempo.
     UI::Image& applique = Build::AddImage(hud, "BackGroundApplique", {0.6f, 0.75f, 1.0f, 0.04f});
     applique.GetRect().Stretch();
-    applique.SetMaterial(MakeMaterial("BackGroundApplique", {1, 1, 1, 1}, Engine::Shaders::UnlitScroll));
+    applique.SetMaterial(MakeMaterial(app.GetRenderer(), "BackGroundApplique", {1, 1, 1, 1}, Engine::Shaders::UnlitScroll));
     applique.SetRaycastTarget(false);
     level.mBackGroundApplique = &applique;
 
@@ -289,6 +326,12 @@ void BuildGameScene(Engine::Scene& scene) {
     UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
     Put(badge, {0, 1}, {130 + 22, -96}, {44, 44});
     level.mLevelHarderImage = &badge;
+    // One colour per difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error.
+    const Color badgeColors[] = {{0.35f, 0.85f, 0.45f, 1}, {0.3f, 0.6f, 1.0f, 1}, {0.7f, 0.45f, 1.0f, 1},
+                                 {1.0f, 0.32f, 0.3f, 1}, {0.12f, 0.12f, 0.14f, 1}};
+    for (const Color& color : badgeColors)
+        if (auto texture = Swatch(app.GetRenderer(), color, "LevelHarderBadge"))
+            level.levelHarderTextures.push_back(texture);
     level.mLevelHarder = &HudText(hud, "LevelHarder", "", 28, {0, 1}, {186 + 300, -96}, {600, 40},
                                   Engine::TextAnchor::MiddleLeft);
 

@@ -145,7 +145,7 @@ struct Looks {
     MeshPtr dragMesh = Mesh::Quad(2.0f, 0.22f);
     MeshPtr flickMesh = FlickMesh(2.8f, 0.4f);
     MeshPtr holdBodyMesh = Mesh::Quad(2.3f, 1, {0.5f, 0});
-    MeshPtr holdTailMesh = Mesh::Quad(2.3f, 0.2f, {0.5f, 1});
+    MeshPtr holdTailMesh = Mesh::Quad(2.3f, 1.0f, {0.5f, 1});  // 0.2 tall in the body frame
 };
 
 Controls::TrackControl& MakeTrack(const std::shared_ptr<Looks>& looks, Node& parent) {
@@ -189,14 +189,19 @@ void SetNoteTemplates(Managers::NotePoolManager& pools, const std::shared_ptr<Lo
     pools.holdTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
         auto& visual =
             MakeVisual<Controls::HoldNoteVisual>(parent, "Hold", looks->headMesh, looks->hold, looks->holdLit);
-        Node& body = visual.GetNode().CreateChild("Body");
+        // The hold code stretches the body to (5 × length − 2) and puts the tail at 5 × length: the
+        // body parts live in a frame scaled by 1/5 along the track, the body starting 2 units up.
+        Node& bodyFrame = visual.GetNode().CreateChild("BodyFrame");
+        bodyFrame.SetLocalScale(Vector3(1, 0.2f, 1));
+        Node& body = bodyFrame.CreateChild("Body");
+        body.SetLocalPosition(Vector3(0, 2, 0));
         visual.holdBodyTransform = &body;
         MeshRenderer& bodyRenderer = body.AddComponent<MeshRenderer>();
         bodyRenderer.SetMesh(looks->holdBodyMesh);
         bodyRenderer.SetSharedMaterial(looks->holdBody);
         visual.holdBodyTexture = &bodyRenderer;
         visual.holdAppliqueTexture = &AddMesh(body, "Applique", looks->holdBodyMesh, looks->holdApplique);
-        visual.holdEndTexture = &AddMesh(visual.GetNode(), "Tail", looks->holdTailMesh, looks->hold, {0, 2, 0});
+        visual.holdEndTexture = &AddMesh(bodyFrame, "Tail", looks->holdTailMesh, looks->hold, {0, 2, 0});
         return visual;
     };
     pools.dFlickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {

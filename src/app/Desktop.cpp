@@ -19,6 +19,20 @@ namespace TOVAMI::App {
 
 namespace {
 
+// The window's host as the command line asks for it; widgets play their interface sounds
+// through the game's sound manager.
+Engine::Sdl::SdlHostOptions HostOptions(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+    Engine::Sdl::SdlHostOptions hostOptions;
+    hostOptions.ContentDirectory = contentDirectory;
+    hostOptions.Window.SettingsFile = Engine::DataFolder::Path() / Engine::Sdl::DesktopSettings::FileName;
+    hostOptions.Window.Fullscreen = options.Fullscreen;
+    hostOptions.Frames = options.Frames.value_or(0);
+    if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
+    Engine::UI::UiServices::SetSoundPlayer(
+        [](std::string_view key) { GameUI::Global::Managers::UISoundManager::Play(key); });
+    return hostOptions;
+}
+
 // A play in the window: the mouse is finger 0; the scripted player, when asked for, adds its
 // touches to the window's input, and the recorder keeps what both delivered.
 int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
@@ -27,15 +41,7 @@ int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& c
     int code = 0;
     std::optional<std::string> recordLine;
     try {
-        Engine::Sdl::SdlHostOptions hostOptions;
-        hostOptions.ContentDirectory = contentDirectory;
-        hostOptions.Window.SettingsFile = Engine::DataFolder::Path() / Engine::Sdl::DesktopSettings::FileName;
-        hostOptions.Window.Fullscreen = options.Fullscreen;
-        hostOptions.Frames = options.Frames.value_or(0);
-        if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
-        Engine::Sdl::SdlHost host(std::move(hostOptions));
-        Engine::UI::UiServices::SetSoundPlayer(
-            [](std::string_view key) { GameUI::Global::Managers::UISoundManager::Play(key); });
+        Engine::Sdl::SdlHost host(HostOptions(options, contentDirectory));
         std::optional<Gameplay::BotPlayer> bot;
         std::optional<Engine::InputRecorder> recorder;
         Engine::EngineServices services = host.Services();
@@ -76,16 +82,7 @@ int RunDesktop(const ProgramOptions& options, const std::filesystem::path& conte
     Engine::Log::AddSink(sink);
     int code = 0;
     try {
-        Engine::Sdl::SdlHostOptions hostOptions;
-        hostOptions.ContentDirectory = contentDirectory;
-        hostOptions.Window.SettingsFile = Engine::DataFolder::Path() / Engine::Sdl::DesktopSettings::FileName;
-        hostOptions.Window.Fullscreen = options.Fullscreen;
-        hostOptions.Frames = options.Frames.value_or(0);
-        if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
-        Engine::Sdl::SdlHost host(std::move(hostOptions));
-        // Widgets play their interface sounds through the game's sound manager.
-        Engine::UI::UiServices::SetSoundPlayer(
-            [](std::string_view key) { GameUI::Global::Managers::UISoundManager::Play(key); });
+        Engine::Sdl::SdlHost host(HostOptions(options, contentDirectory));
         Engine::Application app(host.Services());
         app.GetScenes().LoadScene(RegisterDemo(app.GetScenes(), demo, {0}));
         code = host.Run(app);

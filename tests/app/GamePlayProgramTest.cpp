@@ -14,35 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ProgramRun.h"
+
+namespace Testing = TOVAMI::Testing;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Played {
-    int Code = -1;
-    std::string Out;
-    std::string Err;
-    // The last line of standard output.
-    std::string LastLine() const {
-        std::string text = Out;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        const std::size_t start = text.rfind('\n');
-        return start == std::string::npos ? text : text.substr(start + 1);
-    }
-};
-
-std::string Quote(const std::string& s) {
-    std::string quoted = "'";
-    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct GamePlayProgram : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("tovami-play-" + std::to_string(std::random_device{}()));
@@ -54,22 +32,14 @@ struct GamePlayProgram : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Played Tovami(std::vector<std::string> arguments) {
+    Testing::Outcome Tovami(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--data-dir", (dir / "data").string(), "--content-dir", content.string()});
-        std::string command = Quote(TOVAMI_EXE);
-        for (const std::string& a : arguments) command += " " + Quote(a);
-        command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-        const int status = std::system(command.c_str());
-        Played run;
-        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Out = ReadAll(dir / "out");
-        run.Err = ReadAll(dir / "err");
-        return run;
+        return Testing::RunProgram(TOVAMI_EXE, arguments, dir);
     }
 };
 
 TEST_F(GamePlayProgram, APerfectBotPlayEndsWithTheRecordAsTheLastLine) {
-    const Played run = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--bot", "perfect"});
+    const Testing::Outcome run = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--bot", "perfect"});
     ASSERT_EQ(run.Code, 0) << run.Err;
     const nlohmann::ordered_json record = nlohmann::ordered_json::parse(run.LastLine());
     std::vector<std::string> keys;
@@ -86,16 +56,16 @@ TEST_F(GamePlayProgram, APerfectBotPlayEndsWithTheRecordAsTheLastLine) {
 
 TEST_F(GamePlayProgram, ARecordedPlayReplaysToTheSameRecord) {
     const fs::path script = dir / "touches.json";
-    const Played recorded = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--bot", "random:3",
+    const Testing::Outcome recorded = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--bot", "random:3",
                                  "--record-input", script.string()});
     ASSERT_EQ(recorded.Code, 0) << recorded.Err;
     ASSERT_TRUE(fs::exists(script));
-    const Played replayed = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--input-script", script.string()});
+    const Testing::Outcome replayed = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--input-script", script.string()});
     ASSERT_EQ(replayed.Code, 0) << replayed.Err;
     EXPECT_EQ(replayed.LastLine(), recorded.LastLine());
     EXPECT_NE(nlohmann::json::parse(recorded.LastLine())["Score"], 2000000) << "the random errors should show";
 
-    const Played untouched = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC"});
+    const Testing::Outcome untouched = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC"});
     ASSERT_EQ(untouched.Code, 0) << untouched.Err;
     const auto none = nlohmann::json::parse(untouched.LastLine());
     EXPECT_EQ(none["Score"], 0);
@@ -125,7 +95,7 @@ TEST_F(GamePlayProgram, RefusesWhatCannotBePlayed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments[1] + " " + (c.Arguments.size() > 2 ? c.Arguments[2] : ""));
-        const Played run = Tovami(c.Arguments);
+        const Testing::Outcome run = Tovami(c.Arguments);
         EXPECT_EQ(run.Code, 2);
         EXPECT_EQ(run.Err, c.Err);
         EXPECT_EQ(run.Out.find("\"Score\""), std::string::npos);
@@ -141,14 +111,14 @@ TEST_F(GamePlayProgram, ATestPlayPackageFolderPlays) {
     fs::copy_file(level / "Chart_EZ.txt", package / "chart.TOVF ");
     fs::copy_file(level / "Music.ogg", package / "song.Ogg");
     std::ofstream(package / "notes.txt") << "ignored";
-    const Played run = Tovami({"--headless", "--play", package.string(), "--bot", "perfect"});
+    const Testing::Outcome run = Tovami({"--headless", "--play", package.string(), "--bot", "perfect"});
     ASSERT_EQ(run.Code, 0) << run.Err;
     const auto record = nlohmann::json::parse(run.LastLine());
     EXPECT_EQ(record["Score"], 2000000);
     EXPECT_EQ(record["ComboState"], "AllPrecise");
 
     fs::remove(package / "song.Ogg");
-    const Played silent = Tovami({"--headless", "--play", package.string()});
+    const Testing::Outcome silent = Tovami({"--headless", "--play", package.string()});
     EXPECT_EQ(silent.Code, 2);
     EXPECT_NE(silent.Out.find("Test play: no music in"), std::string::npos) << silent.Out;
 }

@@ -12,28 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramRun.h"
+
+namespace Testing = TOVAMI::Testing;
+using Testing::Outcome;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int Code = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string quoted = "'";
-    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ProgramTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("tovami-program-" + std::to_string(std::random_device{}()));
@@ -41,16 +27,8 @@ struct ProgramTest : ::testing::Test {
     void SetUp() override { fs::create_directories(dir / "data"); }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome Tovami(const std::vector<std::string>& arguments) {
-        std::string command = Quote(TOVAMI_EXE);
-        for (const std::string& a : arguments) command += " " + Quote(a);
-        command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-        const int status = std::system(command.c_str());
-        Outcome run;
-        run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Out = ReadAll(dir / "out");
-        run.Err = ReadAll(dir / "err");
-        return run;
+    Testing::Outcome Tovami(const std::vector<std::string>& arguments) {
+        return Testing::RunProgram(TOVAMI_EXE, arguments, dir);
     }
 
     fs::path WriteScript(const std::string& json) {

@@ -1,15 +1,15 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <string>
-
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "app/Demos.h"
 #include "app/GameLaunch.h"
 #include "app/Program.h"
 #include "engine/InputRecorder.h"
 #include "engine/Log.h"
-#include "engine/headless/HeadlessAudio.h"
 #include "engine/headless/HeadlessHost.h"
 #include "gameplay/BotPlayer.h"
 
@@ -43,61 +43,82 @@ namespace {
 // Frames a play may take without --frames before the run gives up (an hour of virtual time).
 constexpr long long PlaySafetySeconds = 3600;
 
-// A play on the virtual clock. The pieces are HeadlessHost's, composed here so that the scripted
-// player and the recorder can sit between the scripted input and the application.
+// The input script could not be read: reported before the application starts.
+class ScriptUnreadable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the play's application reads: the scripted input, then the scripted player (--bot), then
+// the recorder (--record-input), each reading the one before.
+class PlayInput final : public Engine::IInputSource {
+public:
+    PlayInput(const ProgramOptions& options, Engine::IInputSource& scripted) : front_(&scripted) {
+        if (options.Bot) front_ = &bot_.emplace(*options.Bot, front_);
+        if (options.RecordInput) front_ = &recorder_.emplace(*front_);
+    }
+    void Poll(double realtime, Engine::InputEvents& into) override { front_->Poll(realtime, into); }
+    // Null without --record-input.
+    Engine::InputRecorder* Recorder() { return recorder_ ? &*recorder_ : nullptr; }
+
+private:
+    std::optional<Gameplay::BotPlayer> bot_;
+    std::optional<Engine::InputRecorder> recorder_;
+    Engine::IInputSource* front_;
+};
+
+// A play on the virtual clock.
 int RunHeadlessPlay(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
     int code = 0;
     std::optional<std::string> recordLine;
     const int fps = options.Fps;
-    Engine::ManualClock clock;
-    Engine::Headless::RecordingRenderer renderer;
-    Engine::Headless::HeadlessImageDecoder decoder;
-    Engine::Headless::ScriptedInput script;
-    std::optional<Gameplay::BotPlayer> bot;
-    std::optional<Engine::InputRecorder> recorder;
-    Engine::IInputSource* source = &script;
-    if (options.Bot) source = &bot.emplace(*options.Bot, source);
-    if (options.RecordInput) source = &recorder.emplace(*source);
-    try {
-        if (options.InputScript) script.LoadFile(*options.InputScript);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tovami: input script: %s\n", e.what());
-        return 2;
-    }
+    PlayInput* input = nullptr;
+    Engine::Headless::HeadlessOptions hostOptions;
+    hostOptions.Fps = fps;
+    hostOptions.ContentDirectory = contentDirectory;
+    hostOptions.InputFront = [&](Engine::Headless::ScriptedInput& scripted) {
+        // Loaded before the application exists, so a bad script stops the run before it logs.
+        if (options.InputScript) {
+            try {
+                scripted.LoadFile(*options.InputScript);
+            } catch (const std::exception& e) {
+                throw ScriptUnreadable(e.what());
+            }
+        }
+        auto front = std::make_unique<PlayInput>(options, scripted);
+        input = front.get();
+        return front;
+    };
     {
-        Engine::EngineServices services;
-        services.Clock = &clock;
-        services.Renderer = &renderer;
-        services.ImageDecoder = &decoder;
-        services.InputSource = source;
-        services.ContentDirectory = contentDirectory;
-        services.AudioOutput = std::make_unique<Engine::Headless::HeadlessAudioDevice>(fps);
-        Engine::Application app(std::move(services));
-        app.GetFrameLimiter().SetTargetFrameRate(fps);
+        std::optional<Engine::Headless::HeadlessHost> host;
+        try {
+            host.emplace(std::move(hostOptions));
+        } catch (const ScriptUnreadable& e) {
+            std::fprintf(stderr, "tovami: input script: %s\n", e.what());
+            return 2;
+        }
+        Engine::Application& app = host->App();
         GameLaunch launch;
         code = launch.Start(app, options);
         if (code == 0) {
             Engine::Log::Info("headless play: " + std::to_string(fps) + " fps");
             const long long frames = options.Frames.value_or(PlaySafetySeconds * fps);
-            long long frame = 0;
-            while (frame < frames && !app.QuitRequested()) {
-                ++frame;
-                clock.Set(static_cast<double>(frame) / fps);
-                app.RunFrame();
-                if (options.LogEvery > 0 && frame % options.LogEvery == 0)
-                    Engine::Log::Info("frame " + std::to_string(frame) + ": " +
-                                      std::to_string(renderer.LastFrame().size()) + " draws");
+            while (host->Frame() < frames && !app.QuitRequested()) {
+                host->Step();
+                if (options.LogEvery > 0 && host->Frame() % options.LogEvery == 0)
+                    Engine::Log::Info("frame " + std::to_string(host->Frame()) + ": " +
+                                      std::to_string(host->Renderer().LastFrame().size()) + " draws");
             }
-            Engine::Log::Info("stopped after " + std::to_string(frame) + " frames");
+            Engine::Log::Info("stopped after " + std::to_string(host->Frame()) + " frames");
             recordLine = launch.RecordLine();
         }
-    }
-    if (recorder && code == 0) {
-        try {
-            recorder->Save(*options.RecordInput);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "tovami: record input: %s\n", e.what());
-            code = 1;
+        if (input->Recorder() && code == 0) {
+            try {
+                input->Recorder()->Save(*options.RecordInput);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "tovami: record input: %s\n", e.what());
+                code = 1;
+            }
         }
     }
     std::fflush(stdout);

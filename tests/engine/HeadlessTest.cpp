@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,45 @@ TEST(HeadlessHostTest, ScriptedTouchesArriveInTheFrameThatReachesTheirTime) {
     // Down at 0.25 s → frame 3 (0.3 s); up at 0.45 s → frame 5 (0.5 s).
     EXPECT_EQ(seen, (std::vector<std::string>{"3:0", "4:2", "5:3"}));
     EXPECT_EQ(host.Input().Pending(), 0u);
+}
+
+// Moves every pointer event 100 px right: shows the application reads the front, not the script.
+class ShiftedInput final : public IInputSource {
+public:
+    explicit ShiftedInput(IInputSource& inner) : inner_(inner) {}
+    void Poll(double realtime, InputEvents& into) override {
+        const std::size_t first = into.Pointers.size();
+        inner_.Poll(realtime, into);
+        for (std::size_t i = first; i < into.Pointers.size(); ++i) into.Pointers[i].Position.x += 100;
+    }
+
+private:
+    IInputSource& inner_;
+};
+
+TEST(HeadlessHostTest, AnInputFrontStandsBetweenTheScriptAndTheApplication) {
+    for (const bool withFront : {true, false}) {
+        SCOPED_TRACE(withFront ? "front" : "null front");
+        int calls = 0;
+        HeadlessOptions options = Options(10, false);
+        options.InputFront = [&](ScriptedInput& scripted) -> std::unique_ptr<IInputSource> {
+            ++calls;
+            scripted.Tap(0.25, 3, {10, 20}, 0.2);  // before the application exists
+            if (!withFront) return nullptr;
+            return std::make_unique<ShiftedInput>(scripted);
+        };
+        HeadlessHost host(std::move(options));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(host.Front() != nullptr, withFront);
+        std::vector<float> xs;
+        host.App().AddFrameHook(FramePhase::Input, [&] {
+            for (const Touch& t : host.App().GetInput().Touches()) xs.push_back(t.Position.x);
+        });
+        host.Step(6);
+        const float x = withFront ? 110.0f : 10.0f;
+        EXPECT_EQ(xs, (std::vector<float>{x, x, x}));
+        EXPECT_EQ(host.Input().Pending(), 0u);
+    }
 }
 
 TEST(ScriptedInputTest, ScriptErrorsNameTheEvent) {

@@ -11,11 +11,8 @@
 
 #include "engine/Application.h"
 #include "engine/Camera.h"
-#include "engine/Clock.h"
 #include "engine/Scene.h"
-#include "engine/headless/HeadlessAudio.h"
-#include "engine/headless/HeadlessImageDecoder.h"
-#include "engine/headless/RecordingRenderer.h"
+#include "engine/headless/HeadlessHost.h"
 #include "engine/headless/ScriptedInput.h"
 #include "gameplay/BotPlayer.h"
 #include "gameplay/CameraManager.h"
@@ -95,7 +92,7 @@ TEST(BotPlayerInput, PassesOnItsInnerSourceAndAddsNothingWithoutASession) {
     EXPECT_TRUE(events.Pointers.empty());
 }
 
-// A shipped level played on the headless pieces, stepped by hand.
+// A shipped level played on the headless host, the scripted player in front of its input.
 class LivePlacement : public ::testing::Test {
 protected:
     static constexpr int Fps = 120;
@@ -105,20 +102,19 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(content / "Levels")) << "build the content first";
         profile_.emplace(folder_.Path() / "prefs");
         Global::GlobalSettings::UseSettings(Global::GlobalSettings{});
-        Engine::EngineServices services;
-        services.Clock = &clock_;
-        services.Renderer = &renderer_;
-        services.ImageDecoder = &decoder_;
-        services.InputSource = &bot_;
-        services.ContentDirectory = content;
-        services.AudioOutput = std::make_unique<Engine::Headless::HeadlessAudioDevice>(Fps);
-        app_ = std::make_unique<Engine::Application>(std::move(services));
-        RegisterGameScene(app_->GetScenes());
+        Engine::Headless::HeadlessOptions options;
+        options.Fps = Fps;
+        options.ContentDirectory = content;
+        options.InputFront = [](Engine::Headless::ScriptedInput& scripted) {
+            return std::make_unique<BotPlayer>(*BotMode::Parse("none"), &scripted);
+        };
+        host_.emplace(std::move(options));
+        RegisterGameScene(host_->App().GetScenes());
     }
     void TearDown() override {
         Managers::LevelManager::SceneRequest = nullptr;
         Managers::LevelManager::LevelData = nullptr;
-        app_.reset();
+        host_.reset();
         Global::GlobalSettings::ResetCurrentSettings();
     }
 
@@ -133,24 +129,13 @@ protected:
         ASSERT_TRUE(Data::LevelDataHelper::LoadChart(*level, harder));
         Managers::LevelManager::LevelData = level;
         Managers::LevelManager::SceneRequest = [](const Global::SceneName&) {};
-        app_->GetScenes().LoadScene(GameSceneName);
+        host_->App().GetScenes().LoadScene(GameSceneName);
     }
-    void Step(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            ++frame_;
-            clock_.Set(static_cast<double>(frame_) / Fps);
-            app_->RunFrame();
-        }
-    }
+    void Step(int frames) { host_->Step(frames); }
 
     Testing::TempFolder folder_ = Testing::TempFolder::ForCurrentTest();
     std::optional<Testing::ProfileScope> profile_;
-    long long frame_ = 0;
-    Engine::ManualClock clock_;
-    Engine::Headless::RecordingRenderer renderer_;
-    Engine::Headless::HeadlessImageDecoder decoder_;
-    BotPlayer bot_{*BotMode::Parse("none"), nullptr};
-    std::unique_ptr<Engine::Application> app_;
+    std::optional<Engine::Headless::HeadlessHost> host_;
 };
 
 // After a frame the tracks and the camera stand where the chart puts them at NowTime: the

@@ -13,11 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
-#include "engine/Clock.h"
 #include "engine/Scene.h"
-#include "engine/headless/HeadlessAudio.h"
-#include "engine/headless/HeadlessImageDecoder.h"
-#include "engine/headless/RecordingRenderer.h"
+#include "engine/headless/HeadlessHost.h"
 #include "engine/headless/ScriptedInput.h"
 #include "gameplay/BotPlayer.h"
 #include "gameplay/GameScene.h"
@@ -55,30 +52,31 @@ struct Played {
     std::map<Data::NoteType, std::map<HitAccuracy, int>> ByType;
 };
 
-// One play of one level on the headless pieces, with the scripted player as the input source.
+// One play of one level on the headless host, the scripted player in front of its input.
 class BotSession {
 public:
-    explicit BotSession(BotMode mode, int fps = 120) : fps_(fps), bot_(mode, &script_) {
-        Engine::EngineServices services;
-        services.Clock = &clock_;
-        services.Renderer = &renderer_;
-        services.ImageDecoder = &decoder_;
-        services.InputSource = &bot_;
-        services.ContentDirectory = ContentDir;
-        services.AudioOutput = std::make_unique<Engine::Headless::HeadlessAudioDevice>(fps);
-        app_ = std::make_unique<Engine::Application>(std::move(services));
-        Engine::Node& node = app_->GetScenes().KeptScene().CreateNode("GameManager");
+    explicit BotSession(BotMode mode, int fps = 120) {
+        Engine::Headless::HeadlessOptions options;
+        options.Fps = fps;
+        options.ContentDirectory = ContentDir;
+        options.InputFront = [this, mode](Engine::Headless::ScriptedInput& scripted) {
+            auto bot = std::make_unique<BotPlayer>(mode, &scripted);
+            bot_ = bot.get();
+            return bot;
+        };
+        host_.emplace(std::move(options));
+        Engine::Node& node = App().GetScenes().KeptScene().CreateNode("GameManager");
         Data::CatalogueIndex::LoadInto(node.AddComponent<Global::GameManager>());
-        RegisterGameScene(app_->GetScenes());
+        RegisterGameScene(App().GetScenes());
     }
     ~BotSession() {
         LevelManager::SceneRequest = nullptr;
         LevelManager::LevelData = nullptr;
-        app_.reset();
+        host_.reset();
     }
 
-    Engine::Application& App() { return *app_; }
-    BotPlayer& Bot() { return bot_; }
+    Engine::Application& App() { return host_->App(); }
+    BotPlayer& Bot() { return *bot_; }
 
     // Plays to the result; none when the play never got there.
     std::optional<Played> Play(const std::shared_ptr<Data::LevelData>& level, LevelHarder harder) {
@@ -93,12 +91,10 @@ public:
         LevelManager::SceneRequest = [&ended](const Global::SceneName&) { ended = true; };
         Played played;
         int subscription = -1;
-        app_->GetScenes().LoadScene(GameSceneName);
-        const long long limit = frame_ + static_cast<long long>(fps_) * 600;
-        while (!ended && frame_ < limit) {
-            ++frame_;
-            clock_.Set(static_cast<double>(frame_) / fps_);
-            app_->RunFrame();
+        App().GetScenes().LoadScene(GameSceneName);
+        const long long limit = host_->Frame() + static_cast<long long>(host_->Fps()) * 600;
+        while (!ended && host_->Frame() < limit) {
+            host_->Step();
             if (subscription < 0 && Managers::JudgementManager::Instance())
                 subscription = Managers::JudgementManager::Instance()->OnNoteJudged +=
                     [&played](Data::NoteType type, HitAccuracy accuracy) { ++played.ByType[type][accuracy]; };
@@ -119,15 +115,9 @@ public:
     }
 
 private:
-    int fps_;
-    long long frame_ = 0;
     std::shared_ptr<Data::ChartData> previousChart_;
-    Engine::ManualClock clock_;
-    Engine::Headless::RecordingRenderer renderer_;
-    Engine::Headless::HeadlessImageDecoder decoder_;
-    Engine::Headless::ScriptedInput script_;
-    BotPlayer bot_;
-    std::unique_ptr<Engine::Application> app_;
+    BotPlayer* bot_ = nullptr;  // owned by the host
+    std::optional<Engine::Headless::HeadlessHost> host_;
 };
 
 class ShippedCharts : public ::testing::Test {

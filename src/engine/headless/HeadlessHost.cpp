@@ -7,11 +7,12 @@
 namespace TOVAMI::Engine::Headless {
 
 HeadlessHost::HeadlessHost(HeadlessOptions options) : fps_(options.Fps > 0 ? options.Fps : 60) {
+    if (options.InputFront) front_ = options.InputFront(input_);
     EngineServices services;
     services.Clock = &clock_;
     services.Renderer = &renderer_;
     services.ImageDecoder = &decoder_;
-    services.InputSource = &input_;
+    services.InputSource = front_ ? front_.get() : static_cast<IInputSource*>(&input_);
     services.ContentDirectory = std::move(options.ContentDirectory);
     services.ScreenInfo = options.ScreenInfo;
     if (options.Audio) {

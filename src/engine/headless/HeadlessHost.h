@@ -7,6 +7,13 @@
 //   host.Input().Tap(0.5, 0, {960, 540});
 //   host.StepSeconds(1.0);
 //   EXPECT_EQ(host.Renderer().LastFrame().size(), 3u);
+//
+// Another input source can stand in front of the scripted input (a scripted player, a recorder,
+// or both chained in one object): HeadlessOptions::InputFront is called once with the scripted
+// input before the application is built, and the source it returns is what the application polls.
+// That source reads the scripted one itself; the host keeps it until after the application is gone.
+//
+//   options.InputFront = [](ScriptedInput& scripted) { return std::make_unique<InputRecorder>(scripted); };
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +34,10 @@ struct HeadlessOptions {
     std::filesystem::path ContentDirectory;  // Resources root
     Screen ScreenInfo;                       // 1920 × 1080 at 96 dpi by default
     bool Audio = true;                       // a silent audio device that advances with the frames
+    // Optional: builds the source the application reads, in front of the scripted input. Called
+    // once, before the application exists (so it may load a script into `scripted`); an exception
+    // leaves the constructor. A null result leaves the scripted input as the source.
+    std::function<std::unique_ptr<IInputSource>(ScriptedInput& scripted)> InputFront;
 };
 
 class HeadlessHost {
@@ -38,6 +49,8 @@ public:
 
     Application& App() { return *app_; }
     ScriptedInput& Input() { return input_; }
+    // The source InputFront returned, or null without one.
+    IInputSource* Front() { return front_.get(); }
     RecordingRenderer& Renderer() { return renderer_; }
     // The audio device, or null without audio.
     HeadlessAudioDevice* Audio() { return audio_; }
@@ -62,6 +75,7 @@ private:
     RecordingRenderer renderer_;
     HeadlessImageDecoder decoder_;
     HeadlessAudioDevice* audio_ = nullptr;  // owned by the application's audio engine
+    std::unique_ptr<IInputSource> front_;   // before app_: outlives the application that polls it
     std::unique_ptr<Application> app_;
 };
 

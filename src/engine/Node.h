@@ -42,6 +42,9 @@ public:
     int SiblingIndex() const;
     void SetSiblingIndex(int index);  // clamped to the sibling range
     Node& CreateChild(std::string name);
+    // Makes room for `count` children, so that moving pooled objects under this node during play
+    // allocates nothing.
+    void ReserveChildren(int count) { children_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0); }
     // Moves this node under `parent` (null: a root of its own scene). With
     // `worldPositionStays` the world position, rotation and (as far as possible) scale are kept;
     // otherwise the local values are. Moving a node under one of its own descendants is ignored.

@@ -93,6 +93,9 @@ MeshPtr FlickMesh(float width, float height) {
     return mesh;
 }
 
+// Hit effects per accuracy made up front: enough for a dense chart with held holds.
+constexpr int EffectPoolLength = 48;
+
 // Shared look of one play: materials and meshes made once and used by every template.
 struct Looks {
     explicit Looks(Engine::IRenderer* r)
@@ -158,6 +161,9 @@ Controls::TrackControl& MakeTrack(const std::shared_ptr<Looks>& looks, Node& par
     track.trackBottom = &AddMesh(node, "Bottom", looks->trackBottomMesh, looks->trackBottom);
     track.trackLine = &AddMesh(node, "JudgeLine", looks->trackLineMesh, looks->trackLine);
     track.noteTransform = &node.CreateChild("noteTransform");
+    // Visuals and hit effects are moved under the track while they show.
+    track.noteTransform->ReserveChildren(Managers::NotePoolManager::PoolLength);
+    node.ReserveChildren(8 + 3 * EffectPoolLength);
     return track;
 }
 
@@ -291,6 +297,7 @@ void BuildGameScene(Engine::Scene& scene) {
     effects.hitEffects = {Managers::HitEffectManager::PlaceholderEffect(HitAccuracy::Precise),
                           Managers::HitEffectManager::PlaceholderEffect(HitAccuracy::Great),
                           Managers::HitEffectManager::PlaceholderEffect(HitAccuracy::Blur)};
+    effects.hitEffectsLength = EffectPoolLength;
     effects.CreatePools();
 
     // ---- sound --------------------------------------------------------------------------------

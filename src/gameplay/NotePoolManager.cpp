@@ -15,7 +15,12 @@ void NotePoolManager::CreatePools() {
     for (std::size_t i = 0; i < PoolDict.size(); ++i) {
         if (!*templates[i]) throw std::logic_error("NotePoolManager is missing the template of note type " +
                                                    std::to_string(i));
-        PoolDict[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(*templates[i], PoolLength,
+        VisualTemplate primed = [made = *templates[i]](Engine::Node& parent) -> NoteVisual& {
+            NoteVisual& visual = made(parent);
+            visual.Prime();
+            return visual;
+        };
+        PoolDict[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(std::move(primed), PoolLength,
                                                                                  *poolTransform);
     }
 }

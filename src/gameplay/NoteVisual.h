@@ -22,6 +22,9 @@ public:
 
     // Writes "_Color" of the head's per-instance properties.
     virtual void SetColor(const Engine::Color& color);
+    // Writes every per-instance value once, so that the per-frame writes of play reuse their slots
+    // instead of allocating them (the pools call it for every visual they make).
+    virtual void Prime() { SetColor(Engine::Color(1, 1, 1, 1)); }
     // Puts one of the head materials on the head.
     void SetHeadMaterial(const std::shared_ptr<Engine::Material>& material);
 };
@@ -37,6 +40,10 @@ public:
 
     // Head, then applique, body and tail.
     void SetColor(const Engine::Color& color) override;
+    void Prime() override {
+        SetColor(Engine::Color(1, 1, 1, 1));
+        SetAppliqueClip(0);
+    }
     // Applique "_Clip" = clamp(length / 1.56, 0, 1).
     void SetAppliqueClip(float length);
 };

@@ -1,8 +1,10 @@
 #include "gameplay/TrackControl.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "chart/GameplayUtility.h"
+#include "gameplay/JudgementManager.h"
 #include "gameplay/NoteControl.h"
 #include "gameplay/ProgressManager.h"
 
@@ -64,11 +66,45 @@ void TrackControl::UpdateTrackEvents() {
 
 void TrackControl::UpdateNotes() {
     const float now = ProgressManager::NowTime;
-    if (now < lastNotesTime_) firstLiveNote_ = 0;
+    const bool wentBack = now < lastNotesTime_;
+    if (wentBack) firstLiveNote_ = 0;
     lastNotesTime_ = now;
+    if (laterNotes_.size() != Notes.size()) MeasureLaterNotes();
 
     while (firstLiveNote_ < Notes.size() && Notes[firstLiveNote_]->IsFinished()) ++firstLiveNote_;
-    for (std::size_t i = firstLiveNote_; i < Notes.size(); ++i) Notes[i]->OnUpdate();
+    const float windowsOpen = now + Managers::JudgementManager::BlurRange();
+    std::size_t visualEnd = 0;
+    for (std::size_t i = firstLiveNote_; i < Notes.size(); ++i) {
+        // From here on every note holds no visual, is beyond the end of the track and before its
+        // judgement window: its update would change nothing. (After the clock went back every
+        // note is updated once, so fake notes re-arm.)
+        if (!wentBack && i >= visualEnd_ && AllLaterNotesIdle(i, windowsOpen)) break;
+        Notes[i]->OnUpdate();
+        if (Notes[i]->NoteInstance) visualEnd = i + 1;
+    }
+    visualEnd_ = visualEnd;
+}
+
+void TrackControl::MeasureLaterNotes() {
+    laterNotes_.assign(Notes.size(), {});
+    LaterNotes bound{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::infinity()};
+    for (std::size_t i = Notes.size(); i-- > 0;) {
+        const NoteControl& note = *Notes[i];
+        bound.HitTime = std::min(bound.HitTime, note.HitTime);
+        bound.StartDistance = std::min(bound.StartDistance, note.StartDistance);
+        bound.LocalSpeed = std::min(bound.LocalSpeed, note.CurrentData->LocalSpeed);
+        laterNotes_[i] = bound;
+    }
+    visualEnd_ = Notes.size();  // nothing known yet: the first frame visits every note
+}
+
+bool TrackControl::AllLaterNotesIdle(std::size_t index, float windowsOpen) const {
+    const LaterNotes& later = laterNotes_[index];
+    if (!(later.HitTime > windowsOpen) || !(later.LocalSpeed > 0)) return false;
+    // Rounding is monotonic, so no later note's height can be below this one.
+    const float ahead = later.StartDistance - NowDistance;
+    return ahead > 0 && ahead * later.LocalSpeed > NowScale;
 }
 
 float TrackControl::GetDistance(float time) const {

@@ -82,6 +82,17 @@ private:
     std::size_t firstLiveNote_ = 0;
     // The clock of the last note update: a clock that went back may revive skipped notes.
     float lastNotesTime_ = 0;
+    // Per note, the smallest hit time, start distance and note speed of it and every later note:
+    // lets the update stop where all remaining notes are far ahead and idle.
+    struct LaterNotes {
+        float HitTime;
+        float StartDistance;
+        float LocalSpeed;
+    };
+    std::vector<LaterNotes> laterNotes_;
+    std::size_t visualEnd_ = 0;  // no note at or after this index holds a visual
+    void MeasureLaterNotes();
+    bool AllLaterNotesIdle(std::size_t index, float windowsOpen) const;
 };
 
 }  // namespace TOVAMI::Gameplay::Controls

@@ -225,5 +225,27 @@ TEST(NotePlacement, SkippedFinishedNotesComeBackWhenTheClockGoesBack) {
     EXPECT_EQ(first.TargetColor, Engine::Color(1, 1, 1, 0));
 }
 
+TEST(NotePlacement, NotesFarAheadAreLeftAloneButASlowLaterNoteStillShows) {
+    // Track speed 10. The click at 5 s moves at ten times that and stays beyond the 10-unit track
+    // until just before its time; the click at 6 s moves at a fifth and comes onto the track at
+    // 1 s, behind the fast one in the note order.
+    GameplayScene scene(
+        ChartBuilder().Track().Click(5.0f).LocalSpeed(10).Click(6.0f).LocalSpeed(0.2f).Click(8.0f).Build());
+    scene.Step(0.0f);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(scene.Note(0, j).NoteInstance, nullptr) << j;
+
+    scene.Step(2.0f);
+    EXPECT_EQ(scene.Note(0, 0).NoteInstance, nullptr);
+    ASSERT_NE(scene.Note(0, 1).NoteInstance, nullptr);
+    EXPECT_NEAR(scene.Note(0, 1).NoteInstance->GetNode().LocalPosition().y, 8, 1e-3f);
+    EXPECT_EQ(scene.Note(0, 2).NoteInstance, nullptr);
+
+    // After both have gone, the track still reaches the note behind them in time.
+    scene.Run(2.0f, 7.3f);
+    EXPECT_TRUE(scene.Note(0, 1).IsJudged);
+    ASSERT_NE(scene.Note(0, 2).NoteInstance, nullptr);
+    EXPECT_NEAR(scene.Note(0, 2).NoteInstance->GetNode().LocalPosition().y, 7, 0.2f);
+}
+
 }  // namespace
 }  // namespace TOVAMI::Gameplay

@@ -199,6 +199,10 @@ ScoreRecord ScoreRecord::FromJson(const nlohmann::ordered_json& json) {
     read("dv", record.Great);
     read("ht", record.Blur);
     read("ak", record.Miss);
+    // The derived figures add the four counts in int32.
+    const std::int64_t judged = std::int64_t{record.Precise} + record.Great + record.Blur + record.Miss;
+    if (judged > std::numeric_limits<std::int32_t>::max() || judged < std::numeric_limits<std::int32_t>::min())
+        throw std::runtime_error("score record: the judgement counts add up beyond a 32-bit integer");
     if (json.contains("pd")) {
         const auto& played = json.at("pd");
         if (!played.is_boolean()) throw std::runtime_error("score record: \"pd\" is not a boolean");

@@ -203,9 +203,10 @@ TEST(ScoreRecordJson, WritesMembersInOrderAndReadsThemBack) {
     EXPECT_FALSE(partial.IsPlayed);
 }
 
-TEST(ScoreRecordJson, WrongKindsThrow) {
+TEST(ScoreRecordJson, WrongKindsAndCountsPastInt32Throw) {
     for (const char* text : {R"({"lc":"3"})", R"({"pd":1})", R"({"NoteCount":1.5})", R"({"ex":null})",
-                             R"({"ak":3000000000})", R"({"dv":[1]})", R"([1,2])", R"("record")"}) {
+                             R"({"ak":3000000000})", R"({"dv":[1]})", R"([1,2])", R"("record")",
+                             R"({"ex":2147483647,"dv":5,"NoteCount":3})"}) {
         EXPECT_THROW(ScoreRecord::FromJson(nlohmann::ordered_json::parse(text)), std::runtime_error) << text;
     }
 }

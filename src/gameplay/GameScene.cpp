@@ -391,8 +391,9 @@ void BuildGameScene(Engine::Scene& scene) {
     UI::Image& tint = Build::AddImage(panelNode, "Tint", {0.02f, 0.03f, 0.06f, 0.55f});
     tint.GetRect().Stretch();
 
-    UI::Image& character = Build::AddImage(panelNode, "Character", {0.55f, 0.7f, 1.0f, 0.85f});
-    Put(character, {1, 0}, {0, 380}, {360, 760});
+    // A dim figure at the right edge until the panel has its art (its opacity is animated to 1).
+    UI::Image& character = Build::AddImage(panelNode, "Character", {0.14f, 0.18f, 0.3f, 1});
+    Put(character, {1, 0.5f}, {0, 0}, {300, 640});
     state.pauseCharacter = &character;
 
     UI::Image& band = Build::AddImage(panelNode, "Mask", {0.05f, 0.07f, 0.12f, 0.85f});

@@ -102,6 +102,13 @@ TEST(ScriptedInputTest, ScriptErrorsNameTheEvent) {
          "event 1: \"time\" is negative"},
         {R"([{"time": 1, "action": "key", "key": "Hyper"}])", "event 0: unknown key \"Hyper\""},
         {R"([{"time": 1, "action": "wave", "x": 0, "y": 0}])", "event 0: unknown action \"wave\""},
+        // Members of the wrong kind are refused, not thrown through as JSON errors.
+        {R"([{"time": 1, "action": "key", "key": "Escape", "down": "yes"}])", "event 0: \"down\" is not true or false"},
+        {R"([{"time": 1, "action": "down", "x": 1, "y": 1, "finger": "0"}])", "event 0: \"finger\" is not a whole"},
+        {R"([{"time": 1, "action": "down", "x": 1, "y": 1, "finger": 1e12}])", "event 0: \"finger\" is not a whole"},
+        {R"([{"time": 1, "action": "tap", "x": 1, "y": 1, "hold": -1}])", "event 0: \"hold\" is negative"},
+        {R"([{"time": 1, "action": "tap", "x": "1", "y": 1}])", "event 0: \"x\" is not a finite number"},
+        {R"([{"time": 1e999, "action": "up", "x": 1, "y": 1}])", "not JSON: "},
     };
     for (const Case& c : cases) {
         ScriptedInput input;

@@ -1,6 +1,8 @@
 #include "engine/headless/ScriptedInput.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -64,24 +66,40 @@ void ScriptedInput::LoadJson(const std::string& text) {
         if (!e.contains("time") || !e["time"].is_number()) fail("\"time\" (seconds) is missing");
         if (!e.contains("action") || !e["action"].is_string()) fail("\"action\" is missing");
         const double time = e["time"].get<double>();
-        if (time < 0) fail("\"time\" is negative");
+        if (!std::isfinite(time) || time < 0) fail("\"time\" is negative or not a finite number");
+        // Optional members: absent gives the default, present must be of the right kind.
+        auto flag = [&](const char* name, bool fallback) {
+            if (!e.contains(name)) return fallback;
+            if (!e[name].is_boolean()) fail(std::string("\"") + name + "\" is not true or false");
+            return e[name].get<bool>();
+        };
+        auto number = [&](const char* name, double fallback) {
+            if (!e.contains(name)) return fallback;
+            if (!e[name].is_number() || !std::isfinite(e[name].get<double>()))
+                fail(std::string("\"") + name + "\" is not a finite number");
+            return e[name].get<double>();
+        };
         const std::string action = e["action"].get<std::string>();
         if (action == "key") {
             if (!e.contains("key") || !e["key"].is_string()) fail("\"key\" is missing");
             const std::optional<KeyCode> key = ParseKeyCode(e["key"].get<std::string>());
             if (!key) fail("unknown key \"" + e["key"].get<std::string>() + "\"");
-            Key(time, *key, e.value("down", true));
+            Key(time, *key, flag("down", true));
             continue;
         }
-        if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() || !e["y"].is_number())
-            fail("\"x\" and \"y\" (pixels) are missing");
-        const Vector2 position(e["x"].get<float>(), e["y"].get<float>());
-        const int finger = e.value("finger", 0);
+        if (!e.contains("x") || !e.contains("y")) fail("\"x\" and \"y\" (pixels) are missing");
+        const Vector2 position(static_cast<float>(number("x", 0)), static_cast<float>(number("y", 0)));
+        if (e.contains("finger") && (!e["finger"].is_number_integer() || e["finger"].get<std::int64_t>() < 0 ||
+                                     e["finger"].get<std::int64_t>() > MaxFingerId))
+            fail("\"finger\" is not a whole number from 0 to " + std::to_string(MaxFingerId));
+        const int finger = e.contains("finger") ? static_cast<int>(e["finger"].get<std::int64_t>()) : 0;
+        const double hold = number("hold", 0.05);
+        if (hold < 0) fail("\"hold\" is negative");
         if (action == "down") Down(time, finger, position);
         else if (action == "move") Move(time, finger, position);
         else if (action == "up") Up(time, finger, position);
         else if (action == "cancel") Cancel(time, finger, position);
-        else if (action == "tap") Tap(time, finger, position, e.value("hold", 0.05));
+        else if (action == "tap") Tap(time, finger, position, hold);
         else fail("unknown action \"" + action + "\"");
     }
 }

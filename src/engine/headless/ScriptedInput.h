@@ -30,6 +30,9 @@ public:
 
 class ScriptedInput final : public IInputSource {
 public:
+    // The largest finger id a script may name.
+    static constexpr int MaxFingerId = 1023;
+
     void Down(double time, int finger, Vector2 position) { Pointer(time, finger, PointerAction::Down, position); }
     void Move(double time, int finger, Vector2 position) { Pointer(time, finger, PointerAction::Move, position); }
     void Up(double time, int finger, Vector2 position) { Pointer(time, finger, PointerAction::Up, position); }

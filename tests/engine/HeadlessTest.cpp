@@ -169,7 +169,7 @@ TEST(RecordingRendererTest, RecordsEachCamerasDrawsWithTheirPerInstanceValues) {
     scene.CreateNode("hidden").AddComponent<MeshRenderer>().SetMesh(quad);
     scene.Find("hidden")->SetActive(false);
     host.Step();
-    const std::vector<DrawRecord>& draws = host.Renderer().LastFrame();
+    const auto draws = host.Renderer().LastFrame();
     ASSERT_EQ(draws.size(), 4u);  // two notes for each of two cameras
     EXPECT_EQ(host.Renderer().LastCameras().size(), 2u);
     EXPECT_EQ(host.Renderer().Describe(),

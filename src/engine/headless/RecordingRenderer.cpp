@@ -29,7 +29,7 @@ std::string Format(const char* format, auto... values) {
 
 void RecordingRenderer::BeginFrame(const FrameInfo& frame) {
     frame_ = frame;
-    current_.clear();
+    count_ = 0;
     cameras_.clear();
     camera_ = -1;
 }
@@ -40,44 +40,55 @@ void RecordingRenderer::SetCamera(const CameraView& camera) {
 }
 
 void RecordingRenderer::DrawMesh(const MeshDraw& draw) {
-    DrawRecord record;
+    DrawRecord& record = NextRecord();
     record.Type = DrawRecord::Kind::Mesh;
-    record.Tag = std::string(draw.Tag);
-    if (draw.MaterialData) record.MaterialName = draw.MaterialData->Name;
+    record.Tag.assign(draw.Tag);
+    if (draw.MaterialData) record.MaterialName.assign(draw.MaterialData->Name);
     record.Camera = camera_;
     record.Position = Vector3(draw.Model[3]);
     record.Tint = TintOf(draw.MaterialData, draw.Properties);
     record.Clip = ClipOf(draw.Properties);
-    current_.push_back(std::move(record));
 }
 
 void RecordingRenderer::DrawLine(const LineDraw& draw) {
-    DrawRecord record;
+    DrawRecord& record = NextRecord();
     record.Type = DrawRecord::Kind::Line;
-    record.Tag = std::string(draw.Tag);
-    if (draw.MaterialData) record.MaterialName = draw.MaterialData->Name;
+    record.Tag.assign(draw.Tag);
+    if (draw.MaterialData) record.MaterialName.assign(draw.MaterialData->Name);
     record.Camera = camera_;
     record.Position = draw.From;
     record.End = draw.To;
     record.Tint = draw.StartColor;
-    current_.push_back(std::move(record));
 }
 
 void RecordingRenderer::BeginOverlay() { camera_ = -1; }
 
 void RecordingRenderer::DrawUi(const UiDraw& draw) {
-    DrawRecord record;
+    DrawRecord& record = NextRecord();
     record.Type = DrawRecord::Kind::Ui;
-    record.Tag = std::string(draw.Tag);
-    if (draw.MaterialData) record.MaterialName = draw.MaterialData->Name;
+    record.Tag.assign(draw.Tag);
+    if (draw.MaterialData) record.MaterialName.assign(draw.MaterialData->Name);
     record.ScreenRect = draw.ScreenRect;
     record.Tint = draw.Tint;
     record.Clip = ClipOf(draw.Properties);
-    current_.push_back(std::move(record));
+}
+
+DrawRecord& RecordingRenderer::NextRecord() {
+    if (count_ == current_.size()) current_.emplace_back();
+    DrawRecord& record = current_[count_++];
+    std::string tag = std::move(record.Tag), material = std::move(record.MaterialName);
+    record = DrawRecord{};
+    tag.clear();
+    material.clear();
+    record.Tag = std::move(tag);
+    record.MaterialName = std::move(material);
+    return record;
 }
 
 void RecordingRenderer::EndFrame() {
     last_.swap(current_);
+    lastCount_ = count_;
+    count_ = 0;
     lastCameras_.swap(cameras_);
     ++frames_;
 }
@@ -89,7 +100,7 @@ std::shared_ptr<Texture> RecordingRenderer::CreateTexture(const Image& image, st
 
 std::string RecordingRenderer::Describe() const {
     std::string text;
-    for (const DrawRecord& r : last_) {
+    for (const DrawRecord& r : LastFrame()) {
         switch (r.Type) {
             case DrawRecord::Kind::Mesh:
                 text += Format("mesh %s cam %d at (%.3f, %.3f, %.3f) tint (%.3f, %.3f, %.3f, %.3f)", r.Tag.c_str(),

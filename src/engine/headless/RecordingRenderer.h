@@ -3,6 +3,7 @@
 // can assert on it and runs can be compared line by line.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) override;
 
     // The draws of the last complete frame, in submission order.
-    const std::vector<DrawRecord>& LastFrame() const { return last_; }
+    std::span<const DrawRecord> LastFrame() const { return {last_.data(), lastCount_}; }
     const std::vector<CameraView>& LastCameras() const { return lastCameras_; }
     long long FramesRendered() const { return frames_; }
     int TexturesCreated() const { return textures_; }
@@ -43,7 +44,12 @@ public:
     std::string Describe() const;
 
 private:
+    // The next record of this frame. Records are reused from frame to frame (their strings keep
+    // their capacity), so a steady scene records without allocating.
+    DrawRecord& NextRecord();
+
     std::vector<DrawRecord> current_, last_;
+    std::size_t count_ = 0, lastCount_ = 0;  // records in use in current_ and last_
     std::vector<CameraView> cameras_, lastCameras_;
     FrameInfo frame_;
     int camera_ = -1;

@@ -415,8 +415,10 @@ void BotPlayer::Impl::Emit(Engine::InputEvents& into, float now, float half) {
     }
     // New fingers, in the order of their times.
     while (Next < Plan.size() && Plan[Next].Down <= now + half) {
+        // From the highest id down: the mouse and a touch screen's first fingers take the low ids,
+        // so a player can still use the pause button and the panel while the bot plays.
         int finger = -1;
-        for (int f = 0; f < FingerCount && finger < 0; ++f)
+        for (int f = FingerCount - 1; f >= 0 && finger < 0; --f)
             if (!Busy[static_cast<std::size_t>(f)] && FreeFrom[static_cast<std::size_t>(f)] <= Frame) finger = f;
         if (finger < 0) break;  // every finger is down: wait for one
         const Gesture& g = Plan[Next];

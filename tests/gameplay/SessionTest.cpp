@@ -13,6 +13,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/headless/HeadlessHost.h"
+#include "engine/ui/RectTransform.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ProgressManager.h"
@@ -202,6 +203,20 @@ TEST(Session, SecondPressPausesOnlyWithinHalfASecond) {
         EXPECT_EQ(state._pressNum, 0);
         EXPECT_NEAR(state.pauseImage->GetColor().a, 150.0f / 255.0f, 1e-6);
     }
+}
+
+TEST(Session, TwoTapsOnThePauseButtonPause) {
+    Session session(60, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepSeconds(1.0);
+    // The button's centre on the 1920 x 1080 screen of the host (pixels from the bottom left).
+    const Engine::Rect rect = Engine::UI::RectTransform::Of(session.State().pauseButton->GetNode())->ScreenRect();
+    const Engine::Vector2 centre = rect.Center();
+    const double now = session.Host().Now();
+    session.Host().Input().Tap(now + 0.05, 0, centre);
+    session.Host().Input().Tap(now + 0.25, 0, centre);
+    session.StepSeconds(0.5);
+    EXPECT_TRUE(session.State().IsPaused);
 }
 
 TEST(Session, PauseIsIgnoredDuringTheLeadIn) {

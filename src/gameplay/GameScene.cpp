@@ -117,8 +117,7 @@ struct Looks {
           dFlickLit(MakeMaterial(r, "DFlickHighlight", {1.0f, 0.85f, 0.6f, 1})),
           dFlickOther(MakeMaterial(r, "DFlickOther", {1.0f, 0.42f, 0.05f, 1})),
           dFlickOtherLit(MakeMaterial(r, "DFlickOtherHighlight", {1.0f, 0.8f, 0.55f, 1})),
-          dFlickLine(MakeMaterial(r, "DFlickLine", {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980)),
-          edge(MakeMaterial(r, "HighlightEdge", {1, 1, 1, 1}, Engine::Shaders::Unlit, 2999)) {}
+          dFlickLine(MakeMaterial(r, "DFlickLine", {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980)) {}
 
     MaterialPtr trackBody;
     MaterialPtr trackBottom;
@@ -139,7 +138,6 @@ struct Looks {
     MaterialPtr dFlickOther;
     MaterialPtr dFlickOtherLit;
     MaterialPtr dFlickLine;
-    MaterialPtr edge;
 
     MeshPtr trackBodyMesh = Mesh::Quad(3.0f, 10, {0.5f, 0});
     MeshPtr trackBottomMesh = Mesh::Quad(3.0f, 0.35f, {0.5f, 1});

@@ -76,7 +76,6 @@ private:
     void SetRenderersActive(bool active);
 
     bool _isActive = true;
-    Engine::MaterialPropertyBlock _materialPropertyBlock;
     // Notes before this index are finished for good (judged, visual returned, past their end):
     // their per-frame update would change nothing, so it is skipped.
     std::size_t firstLiveNote_ = 0;

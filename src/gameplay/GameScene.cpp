@@ -16,6 +16,7 @@
 #include "engine/ui/Widgets.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/DataManager.h"
+#include "gameplay/GameHud.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/InstantiateManager.h"
 #include "gameplay/JudgementManager.h"
@@ -23,6 +24,7 @@
 #include "gameplay/NotePoolManager.h"
 #include "gameplay/NoteVisual.h"
 #include "gameplay/ProgressManager.h"
+#include "gameplay/SceneBuild.h"
 #include "gameplay/ScoreManager.h"
 #include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
@@ -40,46 +42,7 @@ using Engine::Vector2;
 using Engine::Vector3;
 namespace UI = Engine::UI;
 namespace Build = Engine::UI::Build;
-
-using MaterialPtr = std::shared_ptr<Material>;
-using MeshPtr = std::shared_ptr<const Mesh>;
-
-// A small texture of one colour: the material's look. The per-instance "_Color" of a draw
-// replaces the material's own colour, so the hue must live in the texture for it to survive.
-std::shared_ptr<const Engine::Texture> Swatch(Engine::IRenderer* renderer, const Color& color, const std::string& name) {
-    if (!renderer) return nullptr;
-    constexpr int size = 4;
-    Engine::Image image{size, size, std::vector<std::uint8_t>(size * size * 4)};
-    for (int i = 0; i < size * size; ++i)
-        for (int c = 0; c < 4; ++c)
-            image.Pixels[static_cast<std::size_t>(i * 4 + c)] =
-                static_cast<std::uint8_t>(std::lround(std::clamp(color[c], 0.0f, 1.0f) * 255));
-    return renderer->CreateTexture(image, name);
-}
-
-MaterialPtr MakeMaterial(Engine::IRenderer* renderer, std::string name, const Color& color,
-                         std::string_view shader = Engine::Shaders::Unlit, int queue = 3000,
-                         Engine::BlendMode blend = Engine::BlendMode::Alpha) {
-    auto material = std::make_shared<Material>();
-    material->MainTexture = Swatch(renderer, color, name);
-    // Without a renderer (bare test hosts) the colour stays on the material.
-    if (!material->MainTexture) material->BaseColor = color;
-    material->Name = std::move(name);
-    material->Shader = std::string(shader);
-    material->RenderQueue = queue;
-    material->Blend = blend;
-    return material;
-}
-
-MeshRenderer& AddMesh(Node& parent, std::string name, MeshPtr mesh, MaterialPtr material,
-                      const Vector3& position = Vector3(0)) {
-    Node& node = parent.CreateChild(std::move(name));
-    node.SetLocalPosition(position);
-    MeshRenderer& renderer = node.AddComponent<MeshRenderer>();
-    renderer.SetMesh(std::move(mesh));
-    renderer.SetSharedMaterial(std::move(material));
-    return renderer;
-}
+using namespace SceneBuild;
 
 // A bar with a chevron on top, pointing up the track: the flick notes' head.
 MeshPtr FlickMesh(float width, float height) {
@@ -225,22 +188,6 @@ void SetNoteTemplates(Managers::NotePoolManager& pools, const std::shared_ptr<Lo
     };
 }
 
-// Places a widget by its anchor (fractions of the 1920 × 1080 canvas) and pivot offset.
-template <class W>
-W& Put(W& widget, Vector2 anchor, Vector2 position, Vector2 size) {
-    UI::RectTransform::Of(widget.GetNode())->Place(anchor, position, size);
-    return widget;
-}
-
-UI::Text& HudText(Node& parent, std::string name, std::string text, float fontSize, Vector2 anchor,
-                  Vector2 position, Vector2 size, Engine::TextAnchor alignment) {
-    UI::Text& label = Build::AddText(parent, std::move(name), std::move(text), fontSize);
-    Put(label, anchor, position, size);
-    label.SetAlignment(alignment);
-    label.SetWrap(false);
-    return label;
-}
-
 }  // namespace
 
 void BuildGameScene(Engine::Scene& scene) {
@@ -316,107 +263,7 @@ void BuildGameScene(Engine::Scene& scene) {
     applique.SetRaycastTarget(false);
     level.mBackGroundApplique = &applique;
 
-    UI::Image& progressBar = Build::AddImage(hud, "ProgressBar", {0.85f, 0.92f, 1.0f, 0.9f});
-    progressBar.GetRect().SetAnchors({0, 1}, {1, 1});
-    progressBar.GetRect().SetPivot({0.5f, 1});
-    progressBar.GetRect().SetAnchoredPosition({0, 0});
-    progressBar.GetRect().SetSizeDelta({0, 6});
-    progressBar.SetFillMethod(UI::FillMethod::Horizontal);
-    progressBar.SetFillAmount(0);
-    level.mProgressBar = &progressBar;
-
-    UI::Button& pauseButton = Build::AddButton(hud, "PauseButton", "II", {1, 1, 1, 0.5882353f});
-    Put(pauseButton, {0, 1}, {20 + 45, -20 - 45}, {90, 90});
-    if (UI::Text* label = Build::LabelOf(pauseButton)) label->SetColor({0.1f, 0.12f, 0.18f, 1});
-    state.pauseButton = &pauseButton;
-    state.pauseImage = pauseButton.GetNode().GetComponent<UI::Image>();
-
-    level.mMusicName = &HudText(hud, "MusicName", "", 40, {0, 1}, {130 + 400, -42}, {800, 56},
-                                Engine::TextAnchor::MiddleLeft);
-    UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
-    Put(badge, {0, 1}, {130 + 22, -96}, {44, 44});
-    level.mLevelHarderImage = &badge;
-    // One colour per difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error.
-    const Color badgeColors[] = {{0.35f, 0.85f, 0.45f, 1}, {0.3f, 0.6f, 1.0f, 1}, {0.7f, 0.45f, 1.0f, 1},
-                                 {1.0f, 0.32f, 0.3f, 1}, {0.12f, 0.12f, 0.14f, 1}};
-    for (const Color& color : badgeColors)
-        if (auto texture = Swatch(app.GetRenderer(), color, "LevelHarderBadge"))
-            level.levelHarderTextures.push_back(texture);
-    level.mLevelHarder = &HudText(hud, "LevelHarder", "", 28, {0, 1}, {186 + 300, -96}, {600, 40},
-                                  Engine::TextAnchor::MiddleLeft);
-
-    score.scoreText = &HudText(hud, "Score", "0000000", 60, {1, 1}, {-40 - 250, -50}, {500, 72},
-                               Engine::TextAnchor::MiddleRight);
-    score.accText = &HudText(hud, "Accuracy", "100.00%", 28, {1, 1}, {-40 - 250, -104}, {500, 40},
-                             Engine::TextAnchor::MiddleRight);
-    score.comboText = &HudText(hud, "Combo", "0", 64, {0.5f, 1}, {0, -58}, {400, 76}, Engine::TextAnchor::MiddleCenter);
-    score.comboName = &HudText(hud, "ComboName", "COMBO", 24, {0.5f, 1}, {0, -112}, {400, 32},
-                               Engine::TextAnchor::MiddleCenter);
-    score.comboName->SetLetterSpacing(6);
-
-    UI::Text& ready = HudText(hud, "Ready", "READY", 96, {0.5f, 0.5f}, {0, 80}, {900, 130},
-                              Engine::TextAnchor::MiddleCenter);
-    ready.SetLetterSpacing(18);
-    ready.SetOutline(2, {0.2f, 0.5f, 0.9f, 1});
-    ready.GetNode().SetActive(false);
-    state.readyAnim = &ready.GetNode();
-
-    UI::Text& counter = HudText(hud, "Counter", "", 160, {0.5f, 0.5f}, {0, 0}, {400, 200},
-                                Engine::TextAnchor::MiddleCenter);
-    counter.SetOutline(3, {0.1f, 0.1f, 0.15f, 1});
-    counter.GetNode().SetActive(false);
-    state.counterText = &counter;
-
-    Node& complete = hud.CreateChild("CompleteAnim");
-    UI::RectTransform& completeRect = complete.AddComponent<UI::RectTransform>();
-    completeRect.Stretch();
-    UI::Text& completeText = HudText(complete, "CompleteText", "", 88, {0.5f, 0.5f}, {0, 120}, {1400, 120},
-                                     Engine::TextAnchor::MiddleCenter);
-    completeText.SetLetterSpacing(10);
-    completeText.SetOutline(3, {0.9f, 0.7f, 0.2f, 1});
-    complete.SetActive(false);
-    score.completeAnimPlayer = &complete;
-    score.completeAnimText = &completeText;
-
-    // ---- pause panel --------------------------------------------------------------------------
-    UI::CanvasGroup& panel = Build::AddGroup(canvas.GetNode(), "PausePanel");
-    state.pausePanel = &panel;
-    Node& panelNode = panel.GetNode();
-
-    UI::Image& blurred = Build::AddImage(panelNode, "PauseBackGround", {1, 1, 1, 1});
-    Put(blurred, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
-    state.pauseBackGround = &blurred;
-    UI::Image& tint = Build::AddImage(panelNode, "Tint", {0.02f, 0.03f, 0.06f, 0.55f});
-    tint.GetRect().Stretch();
-
-    // A dim figure at the right edge until the panel has its art (its opacity is animated to 1).
-    UI::Image& character = Build::AddImage(panelNode, "Character", {0.14f, 0.18f, 0.3f, 1});
-    Put(character, {1, 0.5f}, {0, 0}, {300, 640});
-    state.pauseCharacter = &character;
-
-    UI::Image& band = Build::AddImage(panelNode, "Mask", {0.05f, 0.07f, 0.12f, 0.85f});
-    band.GetRect().SetAnchors({0, 0.5f}, {1, 0.5f});
-    band.GetRect().SetSizeDelta({0, 420});
-    band.GetNode().AddComponent<UI::RectMask>();
-    state.pauseMask = &band.GetRect();
-
-    UI::Text& pausedTitle = HudText(band.GetNode(), "Title", "PAUSED", 64, {0.5f, 0.5f}, {0, 110}, {800, 90},
-                                    Engine::TextAnchor::MiddleCenter);
-    pausedTitle.SetLetterSpacing(16);
-    const struct {
-        const char* name;
-        const char* label;
-        Color color;
-        float x;
-        UI::Button** slot;
-    } buttons[] = {{"BackButton", "Back", {0.35f, 0.38f, 0.45f, 1}, -380, &state.backButton},
-                   {"RestartButton", "Restart", {0.75f, 0.45f, 0.2f, 1}, 0, &state.restartButton},
-                   {"ContinueButton", "Continue", {0.2f, 0.55f, 0.9f, 1}, 380, &state.continueButton}};
-    for (const auto& b : buttons) {
-        UI::Button& button = Build::AddButton(band.GetNode(), b.name, b.label, b.color);
-        Put(button, {0.5f, 0.5f}, {b.x, -50}, {300, 100});
-        *b.slot = &button;
-    }
+    BuildGameHud(scene, canvas.GetNode(), hud, level, state, score);
 
     managers.SetActive(true);
 }

@@ -28,6 +28,7 @@
 #include "gameplay/ScoreManager.h"
 #include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
+#include "gameplay/TutorialManager.h"
 
 namespace TOVAMI::Gameplay {
 
@@ -239,9 +240,9 @@ void BuildGameScene(Engine::Scene& scene) {
     pools.poolTransform = &pool;
     SetNoteTemplates(pools, looks);
     pools.CreatePools();
-    effects.hitEffects = {Managers::HitEffectManager::PlaceholderEffect(HitAccuracy::Precise),
-                          Managers::HitEffectManager::PlaceholderEffect(HitAccuracy::Great),
-                          Managers::HitEffectManager::PlaceholderEffect(HitAccuracy::Blur)};
+    effects.hitEffects = {Managers::HitEffectManager::DefaultEffect(HitAccuracy::Precise),
+                          Managers::HitEffectManager::DefaultEffect(HitAccuracy::Great),
+                          Managers::HitEffectManager::DefaultEffect(HitAccuracy::Blur)};
     effects.hitEffectsLength = EffectPoolLength;
     effects.CreatePools();
 
@@ -264,6 +265,8 @@ void BuildGameScene(Engine::Scene& scene) {
     level.mBackGroundApplique = &applique;
 
     BuildGameHud(scene, canvas.GetNode(), hud, level, state, score);
+    // Last of the managers: the captions read the clock after the level and judgement steps.
+    Managers::AddTutorialManager(managers, hud);
 
     managers.SetActive(true);
 }

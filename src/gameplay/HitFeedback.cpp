@@ -96,7 +96,7 @@ void HitEffectManager::ReturnDue(double now) {
     }
 }
 
-HitEffectManager::EffectTemplate HitEffectManager::PlaceholderEffect(HitAccuracy accuracy) {
+HitEffectManager::EffectTemplate HitEffectManager::DefaultEffect(HitAccuracy accuracy) {
     Engine::Color inner;
     Engine::Color outer;
     const char* name = "HitEffect - Blur";

@@ -83,7 +83,7 @@ public:
 
     // A stand-in effect until the real art exists: a short burst of particles coloured by accuracy
     // (Precise gold-white, Great light blue, Blur grey-violet; Miss is treated as Blur).
-    static EffectTemplate PlaceholderEffect(HitAccuracy accuracy);
+    static EffectTemplate DefaultEffect(HitAccuracy accuracy);
 
     // Idle effects of an accuracy's pool (−1 without a pool), and effects out on tracks (tests).
     int IdleCount(HitAccuracy accuracy) const;

@@ -229,7 +229,7 @@ protected:
         manager = &scene.CreateNode("HitEffects").AddComponent<HitEffectManager>();
         manager->hitEffectsLength = 2;
         for (HitAccuracy a : {HitAccuracy::Precise, HitAccuracy::Great, HitAccuracy::Blur})
-            manager->hitEffects[static_cast<std::size_t>(a)] = HitEffectManager::PlaceholderEffect(a);
+            manager->hitEffects[static_cast<std::size_t>(a)] = HitEffectManager::DefaultEffect(a);
         manager->CreatePools();
         track = &scene.CreateNode("Track");
         track->SetLocalPosition({3, 0, 5});

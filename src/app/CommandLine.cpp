@@ -32,7 +32,9 @@ std::string UsageText() {
            "\n"
            "  --headless            run without a window on a virtual clock (deterministic)\n"
            "  --frames N            stop after N frames (headless default: 600)\n"
-           "  --fps N               frames per second of the virtual clock (default 60)\n"
+           "  --fps N               frames per second of the virtual clock (default 60); with\n"
+           "                        --windowed the window runs on it too, one step per frame\n"
+           "                        however long a frame takes (screenshots at exact times)\n"
            "  --log-every N         headless: log the scene's state every N frames (default 60)\n"
            "  --input-script FILE   headless: play the touches and keys of a JSON script\n"
            "  --level ID            play the catalogue level ID (with --difficulty)\n"
@@ -108,6 +110,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             if (ok) o.Frames = frames;
         } else if (name == "--fps") {
             ok = positive(o.Fps);
+            o.FpsGiven = ok;
         } else if (name == "--log-every") {
             ok = positive(o.LogEvery);
         } else if (name == "--data-dir" || name == "--content-dir" || name == "--input-script") {

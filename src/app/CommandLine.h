@@ -15,7 +15,8 @@ namespace TOVAMI::App {
 struct ProgramOptions {
     bool Headless = false;
     std::optional<long long> Frames;                  // stop after this many frames
-    int Fps = 60;                                     // headless virtual frame rate
+    int Fps = 60;                                     // virtual frame rate (headless, or a window with --fps)
+    bool FpsGiven = false;                            // --fps was on the command line
     int LogEvery = 60;                                // headless: a state line every N frames
     std::optional<std::filesystem::path> DataDir;     // overrides the data folder
     std::optional<std::filesystem::path> ContentDir;  // overrides the content folder

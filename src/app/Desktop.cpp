@@ -27,6 +27,7 @@ Engine::Sdl::SdlHostOptions HostOptions(const ProgramOptions& options, const std
     hostOptions.Window.SettingsFile = Engine::DataFolder::Path() / Engine::Sdl::DesktopSettings::FileName;
     hostOptions.Window.Fullscreen = options.Fullscreen;
     hostOptions.Frames = options.Frames.value_or(0);
+    if (options.FpsGiven) hostOptions.FixedFps = options.Fps;
     if (options.Screenshot) hostOptions.Screenshot = *options.Screenshot;
     Engine::UI::UiServices::SetSoundPlayer(
         [](std::string_view key) { GameUI::Global::Managers::UISoundManager::Play(key); });

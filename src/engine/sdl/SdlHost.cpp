@@ -14,6 +14,7 @@
 namespace TOVAMI::Engine::Sdl {
 
 SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
+    if (options_.FixedFps > 0) clock_ = &virtualClock_;
     window_ = std::make_unique<SdlWindow>(options_.Window);
     const char* fontOverride = std::getenv("TOVAMI_FONT");
     GlRendererOptions rendererOptions;
@@ -40,7 +41,7 @@ SdlHost::~SdlHost() {
 
 EngineServices SdlHost::Services() {
     EngineServices services;
-    services.Clock = &clock_;
+    services.Clock = clock_;
     services.Renderer = renderer_.get();
     services.ImageDecoder = &decoder_;
     services.InputSource = &input_;
@@ -110,14 +111,18 @@ void SdlHost::Step(Application& app) {
 
 int SdlHost::Run(Application& app) {
     while (true) {
-        const double frameStart = clock_.NowSeconds();
+        const double frameStart = clock_->NowSeconds();
         Step(app);
         if (options_.Frames > 0 && framesRun_ >= options_.Frames) break;
         if (app.QuitRequested()) break;
+        if (options_.FixedFps > 0) {
+            virtualClock_.Advance(1.0 / options_.FixedFps);
+            continue;
+        }
         // The frame cap from the settings; vsync (when the driver has it) paces the swap besides.
         double next = app.GetFrameLimiter().NextFrameStart(frameStart);
         if (minimised_) next = std::max(next, frameStart + 0.05);  // nothing to show: run slowly
-        const double wait = next - clock_.NowSeconds();
+        const double wait = next - clock_->NowSeconds();
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     if (!options_.Screenshot.empty()) {

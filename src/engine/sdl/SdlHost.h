@@ -29,6 +29,9 @@ struct SdlHostOptions {
     std::filesystem::path Screenshot;
     // Open the SDL audio output for the application (off in tests that need no sound card).
     bool Audio = true;
+    // When above 0, the application runs on a virtual clock advanced by 1 / FixedFps seconds per
+    // frame, as fast as frames render (screenshots at exact times); sound keeps its own pace.
+    int FixedFps = 0;
 };
 
 class SdlHost {
@@ -52,7 +55,7 @@ public:
     GlRenderer& Renderer() { return *renderer_; }
     SdlInput& InputSource() { return input_; }
     const SdlImageDecoder& Decoder() const { return decoder_; }
-    const IClock& Clock() const { return clock_; }
+    const IClock& Clock() const { return *clock_; }
     long long FramesRun() const { return framesRun_; }
 
 private:
@@ -60,7 +63,9 @@ private:
     void RefreshScreen(Application& app);
 
     SdlHostOptions options_;
-    SteadyClock clock_;
+    SteadyClock steadyClock_;
+    ManualClock virtualClock_;
+    IClock* clock_ = &steadyClock_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<GlRenderer> renderer_;
     SdlImageDecoder decoder_;

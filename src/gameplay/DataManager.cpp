@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Resources.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -58,6 +59,15 @@ void DataManager::LoadVibrationTable() {
     const auto asset = Engine::Resources::Load<Engine::DataAsset>("DataAssets/VibrationData");
     if (!asset) throw std::runtime_error("vibration table: the asset \"DataAssets/VibrationData\" is missing");
     JudgeNoteHapticVolumes = ReadVibrationTable(asset->Data());
+}
+
+std::shared_ptr<GameSkinData> DataManager::LoadGameSkin(std::string_view skinId) {
+    try {
+        return GameSkinData::Load(skinId);
+    } catch (const std::exception& e) {
+        Engine::Log::Error(e.what());
+        return nullptr;
+    }
 }
 
 }  // namespace TOVAMI::Gameplay::Managers

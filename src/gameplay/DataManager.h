@@ -1,12 +1,16 @@
 #pragma once
-// Per-note-type vibration strengths from the content's vibration table, built once per run.
+// Per-note-type vibration strengths from the content's vibration table, built once per run, and
+// the skin the scene's visuals take their pictures from.
 
 #include <map>
+#include <memory>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "chart/ChartData.h"
 #include "common/SceneSingleton.h"
+#include "gameplay/GameSkinData.h"
 #include "gameplay/HitFeedback.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -22,6 +26,12 @@ public:
     // The table of a vibration asset ({"volumes":[{"key","intensity","sharpness","duration"}, …]}),
     // one entry per note type. Throws std::runtime_error naming a repeated key or a missing type.
     static std::map<Data::NoteType, HapticVolume> ReadVibrationTable(const nlohmann::ordered_json& asset);
+
+    // The skin of this play; set by the scene builder (null: visuals of plain colours).
+    std::shared_ptr<GameSkinData> gameSkinDataObject;
+
+    // The skin `skinId`, or null (logged) when its asset is missing or unreadable.
+    static std::shared_ptr<GameSkinData> LoadGameSkin(std::string_view skinId = GameSkinData::DefaultSkinId);
 
 protected:
     void OnAwake() override { LoadVibrationTable(); }

@@ -17,6 +17,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/DataManager.h"
 #include "gameplay/GameHud.h"
+#include "gameplay/GameSkinData.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/InstantiateManager.h"
 #include "gameplay/JudgementManager.h"
@@ -45,81 +46,121 @@ namespace UI = Engine::UI;
 namespace Build = Engine::UI::Build;
 using namespace SceneBuild;
 
-// A bar with a chevron on top, pointing up the track: the flick notes' head.
-MeshPtr FlickMesh(float width, float height) {
-    auto mesh = std::make_shared<Mesh>();
-    mesh->Name = "FlickHead";
-    const float w = width / 2, h = height / 2, tip = height * 1.6f;
-    mesh->Vertices = {{-w, -h, 0}, {w, -h, 0}, {w, h, 0}, {-w, h, 0},                // bar
-                      {-w * 0.45f, h, 0}, {w * 0.45f, h, 0}, {0, h + tip, 0}};       // chevron
-    mesh->Uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.3f, 1}, {0.7f, 1}, {0.5f, 1}};
-    mesh->Indices = {0, 2, 1, 0, 3, 2, 4, 6, 5};
+// A quad of the skin's size (x across, y along the track) with `pivot` at `offset`.
+MeshPtr SkinQuad(std::string name, const Vector3& size, const Vector3& offset, Vector2 pivot = {0.5f, 0.5f}) {
+    auto mesh = Mesh::Quad(size.x, size.y, pivot);
+    mesh->Name = std::move(name);
+    for (Vector3& vertex : mesh->Vertices) vertex += offset;
     return mesh;
 }
 
 // Hit effects per accuracy made up front: enough for a dense chart with held holds.
 constexpr int EffectPoolLength = 48;
 
-// Shared look of one play: materials and meshes made once and used by every template.
+// The skin's layout when no skin asset could be read: the geometry the note and track code
+// expects (lanes 3 wide, the body 10 long, hold parts in a frame scaled 1/5 along the track).
+GameSkinData FallbackSkin() {
+    GameSkinData skin;
+    skin.trackBodyScale = {3, 10, 1};
+    skin.trackBottomScale = {3, 0.5f, 1};
+    skin.trackLineScale = {3.1f, 0.14f, 1};
+    skin.trackAppliqueScale = {3, 3.65f, 1};
+    skin.noteScale = {3, 1, 1};
+    skin.holdCenterScaleFunc = 0.2f;
+    skin.holdBodyScale = {2.4f, 1, 1};
+    skin.holdEndScale = {2.4f, 1.5f, 1};
+    skin.holdAppliqueScale = {2.4f, 7.8f, 1};
+    skin.bgAppliqueAlpha = 0.3f;
+    return skin;
+}
+
+// Shared look of one play: materials and meshes made once and used by every template. Pictures
+// come from the skin; a picture it lacks becomes a swatch of the fallback colour.
 struct Looks {
-    explicit Looks(Engine::IRenderer* r)
-        : trackBody(MakeMaterial(r, "TrackBody", {0.08f, 0.1f, 0.16f, 0.72f}, Engine::Shaders::Unlit, 2900)),
-          trackBottom(MakeMaterial(r, "TrackBottom", {0.3f, 0.45f, 0.7f, 0.9f}, Engine::Shaders::Unlit, 2910)),
-          trackLine(MakeMaterial(r, "TrackLine", {1.0f, 0.97f, 0.85f, 1}, Engine::Shaders::Unlit, 2920)),
-          trackApplique(MakeMaterial(r, "TrackApplique", {0.45f, 0.65f, 1.0f, 0.25f}, Engine::Shaders::UnlitClip, 2915)),
-          click(MakeMaterial(r, "Click", {0.2f, 0.85f, 1.0f, 1})),
-          clickLit(MakeMaterial(r, "ClickHighlight", {0.75f, 0.97f, 1.0f, 1})),
-          drag(MakeMaterial(r, "Drag", {1.0f, 0.86f, 0.2f, 1})),
-          dragLit(MakeMaterial(r, "DragHighlight", {1.0f, 0.97f, 0.72f, 1})),
-          flick(MakeMaterial(r, "Flick", {1.0f, 0.3f, 0.85f, 1})),
-          flickLit(MakeMaterial(r, "FlickHighlight", {1.0f, 0.78f, 0.96f, 1})),
-          hold(MakeMaterial(r, "Hold", {0.3f, 1.0f, 0.55f, 1})),
-          holdLit(MakeMaterial(r, "HoldHighlight", {0.8f, 1.0f, 0.86f, 1})),
-          holdBody(MakeMaterial(r, "HoldBody", {0.3f, 1.0f, 0.55f, 0.45f}, Engine::Shaders::Unlit, 2990)),
-          holdApplique(MakeMaterial(r, "HoldApplique", {1.0f, 1.0f, 1.0f, 0.35f}, Engine::Shaders::UnlitClip, 2995)),
-          dFlick(MakeMaterial(r, "DFlick", {1.0f, 0.55f, 0.1f, 1})),
-          dFlickLit(MakeMaterial(r, "DFlickHighlight", {1.0f, 0.85f, 0.6f, 1})),
-          dFlickOther(MakeMaterial(r, "DFlickOther", {1.0f, 0.42f, 0.05f, 1})),
-          dFlickOtherLit(MakeMaterial(r, "DFlickOtherHighlight", {1.0f, 0.8f, 0.55f, 1})),
-          dFlickLine(MakeMaterial(r, "DFlickLine", {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980)) {}
+    Looks(Engine::IRenderer* r, GameSkinData* skinData) : skin(skinData ? *skinData : FallbackSkin()) {
+        const auto pick = [&](std::string name, TexturePtr texture, const Color& fallback, std::string_view shader,
+                              int queue) {
+            return texture ? TexturedMaterial(std::move(name), std::move(texture), {1, 1, 1, 1}, shader, queue)
+                           : MakeMaterial(r, std::move(name), fallback, shader, queue);
+        };
+        const auto note = [&](Data::NoteType type, bool lit, const Color& fallback) {
+            TexturePtr texture = skinData ? skinData->GetNoteTexture(type, lit) : nullptr;
+            std::string name(GameSkinData::NoteTypeName(type));
+            return pick(lit ? name + "Highlight" : name, std::move(texture), fallback, Engine::Shaders::Unlit, 3000);
+        };
+        GameSkinData::TrackTextures tracks;
+        GameSkinData::HoldTextures holds;
+        TexturePtr dFlickLineTexture;
+        if (skinData) {
+            tracks = skinData->GetTrackTextures();
+            holds = skinData->GetHoldTextures();
+            dFlickLineTexture = skinData->GetDFlickLine();
+        }
+        trackBody = pick("TrackBody", tracks.body, {0.08f, 0.1f, 0.16f, 0.72f}, Engine::Shaders::Unlit, 2900);
+        trackBottom = pick("TrackBottom", tracks.bottom, {0.3f, 0.45f, 0.7f, 0.5f}, Engine::Shaders::Unlit, 2910);
+        trackApplique = pick("TrackApplique", tracks.applique, {0.45f, 0.65f, 1.0f, 0.2f}, Engine::Shaders::UnlitClip, 2915);
+        trackApplique->BaseColor.a = skin.trackAppliqueAlpha;
+        trackLine = pick("TrackLine", tracks.line, {1.0f, 0.97f, 0.85f, 1}, Engine::Shaders::Unlit, 2920);
+        trackLightPrecise = tracks.lightPrecise;
+        trackLightGreat = tracks.lightGreat;
 
-    MaterialPtr trackBody;
-    MaterialPtr trackBottom;
-    MaterialPtr trackLine;
-    MaterialPtr trackApplique;
-    MaterialPtr click;
-    MaterialPtr clickLit;
-    MaterialPtr drag;
-    MaterialPtr dragLit;
-    MaterialPtr flick;
-    MaterialPtr flickLit;
-    MaterialPtr hold;
-    MaterialPtr holdLit;
-    MaterialPtr holdBody;
-    MaterialPtr holdApplique;
-    MaterialPtr dFlick;
-    MaterialPtr dFlickLit;
-    MaterialPtr dFlickOther;
-    MaterialPtr dFlickOtherLit;
-    MaterialPtr dFlickLine;
+        click = note(Data::NoteType::Click, false, {0.2f, 0.85f, 1.0f, 1});
+        clickLit = note(Data::NoteType::Click, true, {0.75f, 0.97f, 1.0f, 1});
+        drag = note(Data::NoteType::Drag, false, {1.0f, 0.86f, 0.2f, 1});
+        dragLit = note(Data::NoteType::Drag, true, {1.0f, 0.97f, 0.72f, 1});
+        flick = note(Data::NoteType::Flick, false, {1.0f, 0.3f, 0.85f, 1});
+        flickLit = note(Data::NoteType::Flick, true, {1.0f, 0.78f, 0.96f, 1});
+        hold = note(Data::NoteType::Hold, false, {0.3f, 1.0f, 0.55f, 1});
+        holdLit = note(Data::NoteType::Hold, true, {0.8f, 1.0f, 0.86f, 1});
+        dFlick = note(Data::NoteType::DFlick, false, {1.0f, 0.55f, 0.1f, 1});
+        dFlickLit = note(Data::NoteType::DFlick, true, {1.0f, 0.85f, 0.6f, 1});
+        // The second half has a picture of its own when the skin brings one, else the first's.
+        const auto other = [&](bool lit) {
+            TexturePtr texture = skinData ? skinData->GetTexture(lit ? "Note_DFlick_Other_HL" : "Note_DFlick_Other") : nullptr;
+            if (!texture) return lit ? dFlickLit : dFlick;
+            return TexturedMaterial(lit ? "DFlickOtherHighlight" : "DFlickOther", std::move(texture));
+        };
+        dFlickOther = other(false);
+        dFlickOtherLit = other(true);
 
-    MeshPtr trackBodyMesh = Mesh::Quad(3.0f, 10, {0.5f, 0});
-    MeshPtr trackBottomMesh = Mesh::Quad(3.0f, 0.35f, {0.5f, 1});
-    MeshPtr trackLineMesh = Mesh::Quad(3.1f, 0.12f);
-    MeshPtr headMesh = Mesh::Quad(2.8f, 0.4f);
-    MeshPtr dragMesh = Mesh::Quad(2.0f, 0.22f);
-    MeshPtr flickMesh = FlickMesh(2.8f, 0.4f);
-    MeshPtr holdBodyMesh = Mesh::Quad(2.3f, 1, {0.5f, 0});
-    MeshPtr holdTailMesh = Mesh::Quad(2.3f, 1.0f, {0.5f, 1});  // 0.2 tall in the body frame
+        holdBody = pick("HoldBody", holds.body, {0.3f, 1.0f, 0.55f, 0.45f}, Engine::Shaders::Unlit, 2990);
+        holdEnd = pick("HoldEnd", holds.end, {0.3f, 1.0f, 0.55f, 1}, Engine::Shaders::Unlit, 2992);
+        holdApplique = pick("HoldApplique", holds.applique, {1.0f, 1.0f, 1.0f, 0.35f}, Engine::Shaders::UnlitClip, 2995);
+        holdApplique->BaseColor.a = skin.holdAppliqueAlpha;
+        dFlickLine = pick("DFlickLine", dFlickLineTexture, {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980);
+
+        trackBodyMesh = SkinQuad("TrackBody", skin.trackBodyScale, skin.trackBodyOffset, {0.5f, 0});
+        trackBottomMesh = SkinQuad("TrackBottom", skin.trackBottomScale, skin.trackBottomOffset, {0.5f, 1});
+        trackLineMesh = SkinQuad("TrackLine", skin.trackLineScale, skin.trackLineOffset);
+        trackAppliqueMesh = SkinQuad("TrackApplique", skin.trackAppliqueScale, skin.trackAppliqueOffset, {0.5f, 0});
+        headMesh = SkinQuad("NoteHead", skin.noteScale, skin.noteOffset);
+        holdBodyMesh = SkinQuad("HoldBody", skin.holdBodyScale, skin.holdBodyOffset, {0.5f, 0});
+        holdTailMesh = SkinQuad("HoldEnd", skin.holdEndScale, skin.holdEndOffset, {0.5f, 1});
+        holdAppliqueMesh = SkinQuad("HoldApplique", skin.holdAppliqueScale, skin.holdAppliqueOffset, {0.5f, 0});
+    }
+
+    GameSkinData skin;  // layout values (pictures are in the materials)
+
+    MaterialPtr trackBody, trackBottom, trackLine, trackApplique;
+    TexturePtr trackLightPrecise, trackLightGreat;  // for judgement-line glows
+    MaterialPtr click, clickLit, drag, dragLit, flick, flickLit, hold, holdLit;
+    MaterialPtr holdBody, holdEnd, holdApplique;
+    MaterialPtr dFlick, dFlickLit, dFlickOther, dFlickOtherLit, dFlickLine;
+
+    MeshPtr trackBodyMesh, trackBottomMesh, trackLineMesh, trackAppliqueMesh;
+    MeshPtr headMesh, holdBodyMesh, holdTailMesh, holdAppliqueMesh;
 };
 
 Controls::TrackControl& MakeTrack(const std::shared_ptr<Looks>& looks, Node& parent) {
     Node& node = parent.CreateChild("Track");
     Node& center = node.CreateChild("center");
+    center.SetLocalPosition(looks->skin.trackCenterOffset);
     auto& track = node.AddComponent<Controls::TrackControl>();
     track.center = &center;
+    // The body stretches with the track's scale; the applique keeps its length from the line and
+    // is cut by the track's "_Clip" where the track ends.
     track.trackBody = &AddMesh(center, "Body", looks->trackBodyMesh, looks->trackBody);
-    track.trackApplique = &AddMesh(center, "Applique", looks->trackBodyMesh, looks->trackApplique);
+    track.trackApplique = &AddMesh(node, "Applique", looks->trackAppliqueMesh, looks->trackApplique);
     track.trackBottom = &AddMesh(node, "Bottom", looks->trackBottomMesh, looks->trackBottom);
     track.trackLine = &AddMesh(node, "JudgeLine", looks->trackLineMesh, looks->trackLine);
     track.noteTransform = &node.CreateChild("noteTransform");
@@ -149,18 +190,21 @@ void SetNoteTemplates(Managers::NotePoolManager& pools, const std::shared_ptr<Lo
         return MakeVisual<Controls::NoteVisual>(parent, "Click", looks->headMesh, looks->click, looks->clickLit);
     };
     pools.dragTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        return MakeVisual<Controls::NoteVisual>(parent, "Drag", looks->dragMesh, looks->drag, looks->dragLit);
+        return MakeVisual<Controls::NoteVisual>(parent, "Drag", looks->headMesh, looks->drag, looks->dragLit);
     };
     pools.flickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        return MakeVisual<Controls::NoteVisual>(parent, "Flick", looks->flickMesh, looks->flick, looks->flickLit);
+        return MakeVisual<Controls::NoteVisual>(parent, "Flick", looks->headMesh, looks->flick, looks->flickLit);
     };
     pools.holdTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
         auto& visual =
             MakeVisual<Controls::HoldNoteVisual>(parent, "Hold", looks->headMesh, looks->hold, looks->holdLit);
         // The hold code stretches the body to (5 × length − 2) and puts the tail at 5 × length: the
         // body parts live in a frame scaled by 1/5 along the track, the body starting 2 units up.
+        // The applique starts at the head and is 1.56 track units long, so its clip (length / 1.56)
+        // cuts it where the tail is.
         Node& bodyFrame = visual.GetNode().CreateChild("BodyFrame");
-        bodyFrame.SetLocalScale(Vector3(1, 0.2f, 1));
+        bodyFrame.SetLocalPosition(looks->skin.holdCenterOffset);
+        bodyFrame.SetLocalScale(Vector3(1, looks->skin.holdCenterScaleFunc, 1));
         Node& body = bodyFrame.CreateChild("Body");
         body.SetLocalPosition(Vector3(0, 2, 0));
         visual.holdBodyTransform = &body;
@@ -168,21 +212,22 @@ void SetNoteTemplates(Managers::NotePoolManager& pools, const std::shared_ptr<Lo
         bodyRenderer.SetMesh(looks->holdBodyMesh);
         bodyRenderer.SetSharedMaterial(looks->holdBody);
         visual.holdBodyTexture = &bodyRenderer;
-        visual.holdAppliqueTexture = &AddMesh(body, "Applique", looks->holdBodyMesh, looks->holdApplique);
-        visual.holdEndTexture = &AddMesh(bodyFrame, "Tail", looks->holdTailMesh, looks->hold, {0, 2, 0});
+        visual.holdAppliqueTexture = &AddMesh(bodyFrame, "Applique", looks->holdAppliqueMesh, looks->holdApplique);
+        visual.holdEndTexture = &AddMesh(bodyFrame, "Tail", looks->holdTailMesh, looks->holdEnd, {0, 2, 0});
         return visual;
     };
     pools.dFlickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
         auto& visual =
-            MakeVisual<Controls::DFlickNoteVisual>(parent, "DFlick", looks->flickMesh, looks->dFlick, looks->dFlickLit);
+            MakeVisual<Controls::DFlickNoteVisual>(parent, "DFlick", looks->headMesh, looks->dFlick, looks->dFlickLit);
         visual.otherNormalMat = looks->dFlickOther;
         visual.otherHighlightMat = looks->dFlickOtherLit;
         Node& lineNode = visual.GetNode().CreateChild("Line");
         auto& line = lineNode.AddComponent<Engine::LineRenderer>();
         line.SetUseWorldSpace(true);
         line.SetPositionCount(2);
-        line.SetWidth(0.15f, 0.15f);
-        line.SetColors({1.0f, 0.6f, 0.2f, 0.8f}, {1.0f, 0.6f, 0.2f, 0.8f});
+        line.SetWidth(0.3f, 0.3f);
+        // From the first half's orange to the second half's violet.
+        line.SetColors({1.0f, 0.62f, 0.25f, 0.85f}, {0.75f, 0.55f, 1.0f, 0.85f});
         line.SetSharedMaterial(looks->dFlickLine);
         visual.dFlickLine = &line;
         return visual;
@@ -194,7 +239,6 @@ void SetNoteTemplates(Managers::NotePoolManager& pools, const std::shared_ptr<Lo
 void BuildGameScene(Engine::Scene& scene) {
     Engine::Application& app = scene.App();
     Engine::Audio::AudioEngine* audio = app.GetAudio();
-    auto looks = std::make_shared<Looks>(app.GetRenderer());
 
     // Managers wait on an inactive node until their parts are wired, so their initialisation sees
     // a complete scene. Creation order is the per-frame order: clock, level, judgement, the rest.
@@ -214,6 +258,14 @@ void BuildGameScene(Engine::Scene& scene) {
     managers.CreateChild("HapticManager").AddComponent<Managers::HapticManager>();
     (void)progress;
 
+    // ---- skin ---------------------------------------------------------------------------------
+    // There is no skin chooser yet: every play wears the default skin.
+    std::shared_ptr<GameSkinData> skin = Managers::DataManager::LoadGameSkin(GameSkinData::DefaultSkinId);
+    if (auto* data = managers.GetComponentInChildren<Managers::DataManager>(true)) data->gameSkinDataObject = skin;
+    auto looks = std::make_shared<Looks>(app.GetRenderer(), skin.get());
+    const int backGroundType =
+        Managers::LevelManager::LevelData ? static_cast<int>(Managers::LevelManager::LevelData->backGroundType) : 0;
+
     // ---- 3D level and camera ------------------------------------------------------------------
     Node& levelRoot = scene.CreateNode("Level");
     level.mLevel = &levelRoot;
@@ -223,14 +275,28 @@ void BuildGameScene(Engine::Scene& scene) {
     auto& gameCamera = cameraNode.AddComponent<Engine::Camera>();
     gameCamera.SetBackground({0.03f, 0.035f, 0.06f, 1});
     gameCamera.SetClipPlanes(0.1f, 1000);
-    MeshRenderer& backPlane =
-        AddMesh(rig, "BackGround", Mesh::Quad(400, 225),
-                MakeMaterial(app.GetRenderer(), "BackGroundPlane", {0.06f, 0.07f, 0.12f, 1}, Engine::Shaders::Unlit, 1000,
-                             Engine::BlendMode::Opaque),
-                {0, 0, 200});
+    // The level's background picture far behind the tracks (a dark colour when the skin has none).
+    TexturePtr backGround = skin ? skin->GetBackGround(backGroundType) : nullptr;
+    MaterialPtr backMaterial =
+        backGround ? TexturedMaterial("BackGroundPlane", backGround, {1, 1, 1, 1}, Engine::Shaders::Unlit, 1000,
+                                      Engine::BlendMode::Opaque)
+                   : MakeMaterial(app.GetRenderer(), "BackGroundPlane", {0.06f, 0.07f, 0.12f, 1}, Engine::Shaders::Unlit,
+                                  1000, Engine::BlendMode::Opaque);
+    MeshRenderer& backPlane = AddMesh(rig, "BackGround", Mesh::Quad(400, 225), std::move(backMaterial), {0, 0, 200});
     camera.baseTransform = &rig;
     camera.targetCamera = &gameCamera;
     camera.backGroundTransform = &backPlane.GetNode();
+    // Faint light streaks that scroll with the tempo ("_YAdded"), just in front of the background
+    // so that they pass behind the tracks and notes; scaled with the background plane.
+    TexturePtr appliqueTexture = skin ? skin->GetBackGroundApplique(backGroundType) : nullptr;
+    MeshRenderer& applique = AddMesh(
+        backPlane.GetNode(), "BackGroundApplique", backPlane.GetMesh(),
+        appliqueTexture ? TexturedMaterial("BackGroundApplique", appliqueTexture, {1, 1, 1, 1}, Engine::Shaders::UnlitScroll, 1001)
+                        : MakeMaterial(app.GetRenderer(), "BackGroundApplique", {0.6f, 0.75f, 1.0f, 1}, Engine::Shaders::UnlitScroll, 1001),
+        {0, 0, -1});
+    applique.PropertyBlock().SetColor(Engine::ShaderProperty::Color,
+                                      Color(1, 1, 1, appliqueTexture ? looks->skin.bgAppliqueAlpha : 0.04f));
+    level.mBackGroundApplique = &applique;
     level.mCamera = &gameCamera;
 
     // ---- templates ----------------------------------------------------------------------------
@@ -257,12 +323,6 @@ void BuildGameScene(Engine::Scene& scene) {
     UI::Canvas& canvas = Build::CreateCanvas(scene, "GameUI");
     Node& hud = Build::AddSafeArea(canvas.GetNode()).GetNode();
 
-    // A faint stripe pattern over the scene that scrolls with the tempo.
-    UI::Image& applique = Build::AddImage(hud, "BackGroundApplique", {0.6f, 0.75f, 1.0f, 0.04f});
-    applique.GetRect().Stretch();
-    applique.SetMaterial(MakeMaterial(app.GetRenderer(), "BackGroundApplique", {1, 1, 1, 1}, Engine::Shaders::UnlitScroll));
-    applique.SetRaycastTarget(false);
-    level.mBackGroundApplique = &applique;
 
     BuildGameHud(scene, canvas.GetNode(), hud, level, state, score);
     // Last of the managers: the captions read the clock after the level and judgement steps.

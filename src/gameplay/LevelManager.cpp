@@ -110,9 +110,9 @@ void LevelManager::OnAwake() {
 
     // The tempo phase goes into a private copy, so the shared material stays untouched.
     if (mBackGroundApplique) {
-        const std::shared_ptr<const Engine::Material>& shared = mBackGroundApplique->GetMaterial();
+        const std::shared_ptr<Engine::Material>& shared = mBackGroundApplique->SharedMaterial();
         appliqueMaterial_ = shared ? std::make_shared<Engine::Material>(*shared) : std::make_shared<Engine::Material>();
-        mBackGroundApplique->SetMaterial(appliqueMaterial_);
+        mBackGroundApplique->SetSharedMaterial(appliqueMaterial_);
     }
     // The previous scene's objects are gone with it; nothing else needs reclaiming here.
     ready_ = true;

@@ -12,6 +12,7 @@
 #include "engine/Render.h"
 #include "engine/Task.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/Renderers.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "profile/LevelData.h"
@@ -44,7 +45,8 @@ public:
     std::unique_ptr<Engine::Audio::AudioSource> mMusicSource;       // null without sound
     std::unique_ptr<Engine::Audio::AudioSource> mVideoMusicSource;  // null without sound
     Engine::Camera* mCamera = nullptr;
-    Engine::UI::Image* mBackGroundApplique = nullptr;
+    // Drawn just in front of the background plane, behind the tracks.
+    Engine::MeshRenderer* mBackGroundApplique = nullptr;
     Engine::UI::Image* mBackGround = nullptr;
     std::vector<std::shared_ptr<const Engine::Texture>> backGroundTextures;
     Engine::UI::Image* mProgressBar = nullptr;

@@ -27,9 +27,14 @@ Picture Illustration(int width, int height, const ArtSpec& spec);
 // A soft full-frame background (loading screens, play backgrounds).
 Picture Backdrop(int width, int height, const ArtSpec& spec);
 
-// Default skin textures, transparent outside the shape.
+// Default skin textures (straight alpha), transparent outside the shape. `kind` is a note type
+// name or "DFlick_Other" (the second half of a double flick); `part` a skin picture name.
 Picture NoteTexture(const std::string& kind, bool highlighted);
 Picture TrackTexture(const std::string& part);
+// A dark play background in the palette of `spec`.
+Picture SkinBackground(int width, int height, const ArtSpec& spec);
+// The full-screen applique over the play background, seamless along v.
+Picture BackGroundApplique();
 
 // Blends `colour` over the pixel with `coverage` (0 … 1).
 void Blend(Picture& picture, int x, int y, const Colour& colour, float coverage);

@@ -7,6 +7,7 @@
 #include "app/Demos.h"
 #include "app/GameLaunch.h"
 #include "app/Program.h"
+#include "app/RumbleHaptics.h"
 #include "engine/InputRecorder.h"
 #include "gameplay/BotPlayer.h"
 #include "engine/DataFolder.h"
@@ -43,6 +44,7 @@ int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& c
     std::optional<std::string> recordLine;
     try {
         Engine::Sdl::SdlHost host(HostOptions(options, contentDirectory));
+        const auto rumble = InstallRumbleHaptics();
         std::optional<Gameplay::BotPlayer> bot;
         std::optional<Engine::InputRecorder> recorder;
         Engine::EngineServices services = host.Services();

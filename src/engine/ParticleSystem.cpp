@@ -31,9 +31,36 @@ void ParticleSystem::Restart() {
     playing_ = true;
 }
 
-void ParticleSystem::Play() {
+template <class F>
+void ParticleSystem::ForEachChildSystem(const F& action) {
+    // Depth first over the node's descendants without building a list (played per hit).
+    struct Walk {
+        static void Children(const Node& node, const F& action) {
+            for (int i = 0; i < node.ChildCount(); ++i) {
+                const Node& child = node.Child(i);
+                if (ParticleSystem* system = child.GetComponent<ParticleSystem>()) action(*system);
+                Children(child, action);
+            }
+        }
+    };
+    Walk::Children(GetNode(), action);
+}
+
+void ParticleSystem::Reserve() {
+    const auto count = static_cast<std::size_t>(std::max(0, settings_.MaxParticles));
+    particles_.reserve(count);
+    if (!mesh_) mesh_ = std::make_shared<Mesh>();
+    mesh_->Name = "Particles";
+    mesh_->Vertices.reserve(count * 4);
+    mesh_->Uvs.reserve(count * 4);
+    mesh_->Colors.reserve(count * 4);
+    mesh_->Indices.reserve(count * 6);
+}
+
+void ParticleSystem::Play(bool withChildren) {
     if (!playing_) Restart();
     paused_ = false;
+    if (withChildren) ForEachChildSystem([](ParticleSystem& child) { child.Play(false); });
 }
 
 void ParticleSystem::Pause() {
@@ -51,7 +78,8 @@ void ParticleSystem::Stop(bool clear) {
 
 void ParticleSystem::Clear() { particles_.clear(); }
 
-void ParticleSystem::Simulate(float seconds, bool restart) {
+void ParticleSystem::Simulate(float seconds, bool restart, bool withChildren) {
+    if (withChildren) ForEachChildSystem([&](ParticleSystem& child) { child.Simulate(seconds, restart, false); });
     if (restart || !playing_) Restart();
     while (seconds > 0) {
         const float step = std::min(seconds, SimulateStep);
@@ -103,6 +131,12 @@ void ParticleSystem::Emit(int count) {
                 const float tilt = Random01() * settings_.ConeAngle * Deg2Rad;
                 const float around = Random01() * 2.0f * Pi;
                 direction = Vector3(std::sin(tilt) * std::cos(around), std::cos(tilt), std::sin(tilt) * std::sin(around));
+                break;
+            }
+            case ParticleShape::Fan: {
+                const float tilt = (Random01() * 2.0f - 1.0f) * settings_.ConeAngle * Deg2Rad;
+                direction = Vector3(std::sin(tilt), std::cos(tilt), 0);
+                position = Vector3((Random01() * 2.0f - 1.0f) * settings_.Radius, 0, 0);
                 break;
             }
         }
@@ -179,6 +213,7 @@ void ParticleSystem::Render(IRenderer& renderer) const {
     if (!mesh_) mesh_ = std::make_shared<Mesh>();
     if (builtFrame_ != frame) {
         builtFrame_ = frame;
+        // Refilled in place: the buffers keep their capacity from frame to frame.
         Mesh& mesh = *mesh_;
         mesh.Name = "Particles";
         mesh.Vertices.clear();
@@ -188,13 +223,28 @@ void ParticleSystem::Render(IRenderer& renderer) const {
         const Quaternion orientation = settings_.WorldSpace ? node.Rotation() : IdentityRotation();
         static constexpr Vector2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         static constexpr Vector2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const bool stretch = settings_.VelocityStretch > 0;
         for (const Particle& p : particles_) {
             const float t = Clamp01(p.Age / p.Lifetime);
-            const float half = p.Size * LerpUnclamped(1.0f, settings_.SizeAtEnd, t) * 0.5f;
+            const float grown = settings_.SizeEasePower == 1 ? t : 1.0f - std::pow(1.0f - t, settings_.SizeEasePower);
+            const float half = p.Size * LerpUnclamped(1.0f, settings_.SizeAtEnd, grown) * 0.5f;
             const Color color = p.StartColor * (Colors::White + (settings_.ColorAtEnd - Colors::White) * t);
-            const float angle = p.Rotation * Deg2Rad;
-            const Vector3 right = orientation * Vector3(std::cos(angle), std::sin(angle), 0) * half;
-            const Vector3 up = orientation * Vector3(-std::sin(angle), std::cos(angle), 0) * half;
+            float halfWidth = half * settings_.QuadScale.x;
+            float halfHeight = half * settings_.QuadScale.y;
+            // The quad's own axes in the simulation space: along its rotation, or along its motion.
+            Vector3 across(std::cos(p.Rotation * Deg2Rad), std::sin(p.Rotation * Deg2Rad), 0);
+            Vector3 along(-across.y, across.x, 0);
+            if (stretch) {
+                const Vector3 velocity = settings_.WorldSpace ? glm::inverse(orientation) * p.Velocity : p.Velocity;
+                const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
+                if (speed > 1e-6f) {
+                    along = Vector3(velocity.x / speed, velocity.y / speed, 0);
+                    across = Vector3(along.y, -along.x, 0);
+                }
+                halfHeight *= 1.0f + speed * settings_.VelocityStretch;
+            }
+            const Vector3 right = orientation * across * halfWidth;
+            const Vector3 up = orientation * along * halfHeight;
             const auto base = static_cast<std::uint32_t>(mesh.Vertices.size());
             for (int c = 0; c < 4; ++c) {
                 mesh.Vertices.push_back(p.Position + right * corners[c].x + up * corners[c].y);

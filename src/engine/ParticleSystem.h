@@ -2,7 +2,9 @@
 // Sprite particles for hit effects and menu ambience: an emitter on a node with a rate and bursts
 // per cycle, start values picked between two limits, straight motion with acceleration and drag,
 // size and colour changing linearly over a particle's life. Each particle is a quad in the node's
-// XY plane (facing the node's −Z, like a Quad mesh); the whole system is one mesh draw.
+// XY plane (facing the node's −Z, like a Quad mesh), optionally stretched along its motion; the
+// whole system is one mesh draw. Play and Simulate act on the systems of child nodes too, so an
+// effect made of several systems (a ring, sparks, a flash) starts as one.
 //
 // Deterministic: the random sequence restarts from Seed whenever the effect restarts, so a rewound
 // effect plays exactly as before, and the same run gives the same particles.
@@ -27,6 +29,7 @@ enum class ParticleShape : std::uint8_t {
     Sphere,  // from a ball of Radius, moving outwards in every direction
     Circle,  // from a disc of Radius in the node's XY plane, moving outwards in that plane
     Cone,    // from the node's origin, moving along +Y within ConeAngle degrees
+    Fan,     // from a segment of 2 × Radius along X, moving in the XY plane within ConeAngle degrees of +Y
 };
 
 struct ParticleBurst {
@@ -55,6 +58,13 @@ struct ParticleSettings {
     float Radius = 0;
     float ConeAngle = 25;
     float SizeAtEnd = 1;              // size factor reached at the end of a life
+    // How the size moves towards SizeAtEnd: 1 linearly; above 1 fast at first, then slowing
+    // (the factor follows 1 − (1 − t)^SizeEasePower of the life fraction t).
+    float SizeEasePower = 1;
+    Vector2 QuadScale{1, 1};          // width and height of a particle's quad, as factors of its size
+    // Above 0: the quad's height follows the motion in the XY plane and is lengthened by
+    // speed × VelocityStretch (streaks); 0: quads keep their rotation.
+    float VelocityStretch = 0;
     Color ColorAtEnd{1, 1, 1, 0};     // colour factor reached at the end of a life (fades out)
     bool WorldSpace = false;  // particles stay where they were emitted when the node moves
     bool UnscaledTime = false;
@@ -70,8 +80,9 @@ public:
     const std::shared_ptr<Material>& SharedMaterial() const { return material_; }
     void SetSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
 
-    // Starts the effect, or resumes it when paused; a finished effect starts over.
-    void Play();
+    // Starts the effect, or resumes it when paused; a finished effect starts over. With
+    // `withChildren`, the systems on child nodes (active or not) do the same.
+    void Play(bool withChildren = true);
     // Holds time and particles where they are.
     void Pause();
     // Ends emission; live particles run out, or vanish at once with `clear`.
@@ -79,8 +90,12 @@ public:
     // Removes every live particle.
     void Clear();
     // Moves the effect to `seconds` and pauses it: with `restart` from its start (particles cleared,
-    // random sequence restarted), otherwise onwards from where it is. Simulate(0) rewinds.
-    void Simulate(float seconds, bool restart = true);
+    // random sequence restarted), otherwise onwards from where it is. Simulate(0) rewinds. With
+    // `withChildren`, the systems on child nodes too.
+    void Simulate(float seconds, bool restart = true, bool withChildren = true);
+    // Makes room for MaxParticles particles and their mesh, so that playing allocates nothing.
+    // Call once the settings are final (pooled effects call it when they are made).
+    void Reserve();
 
     // Started, not paused and not finished (a finished effect emits no more and has no particles).
     bool IsPlaying() const { return playing_ && !paused_; }
@@ -113,6 +128,9 @@ private:
         Color StartColor;
     };
     void Restart();
+    // Calls `action` on the systems of every descendant node, depth first.
+    template <class F>
+    void ForEachChildSystem(const F& action);
     float Random01();
     float Pick(const ParticleRange& range) { return LerpUnclamped(range.Min, range.Max, Random01()); }
     void Emit(int count);

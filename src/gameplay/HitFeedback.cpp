@@ -39,7 +39,13 @@ void HitEffectManager::CreatePools() {
             hitEffects[i], hitEffectsLength, GetNode());
     }
     // Room for every pooled effect out at once.
-    shown_.reserve(static_cast<std::size_t>(std::max(hitEffectsLength, 1)) * hitEffects.size());
+    const std::size_t room = static_cast<std::size_t>(std::max(hitEffectsLength, 1)) * hitEffects.size();
+    if (shown_.size() < room) {
+        std::vector<ShownEffect> ring(room);
+        for (std::size_t i = 0; i < shownCount_; ++i) ring[i] = std::move(shown_[(shownHead_ + i) % shown_.size()]);
+        shown_ = std::move(ring);
+        shownHead_ = 0;
+    }
 }
 
 void HitEffectManager::Start() { CreatePools(); }
@@ -72,78 +78,33 @@ void HitEffectManager::Show(int pool, Engine::Node& parent, const Engine::Vector
     node.SetLocalScale(Engine::Vector3(HitFxSize));
     if (node.ChildCount() > 0) node.Child(0).SetRotation(node.Rotation());
 
-    if (shownHead_ == shown_.size()) {
-        shown_.clear();
+    if (shownCount_ == shown_.size()) {  // more out than the pools first held
+        std::vector<ShownEffect> ring(std::max<std::size_t>(shown_.size() * 2, 16));
+        for (std::size_t i = 0; i < shownCount_; ++i) ring[i] = std::move(shown_[(shownHead_ + i) % shown_.size()]);
+        shown_ = std::move(ring);
         shownHead_ = 0;
     }
-    shown_.push_back({effect, pool, App().GetTime().RealtimeSinceStartup() + HitEffectDuration});
+    shown_[(shownHead_ + shownCount_) % shown_.size()] = {effect, pool,
+                                                          App().GetTime().RealtimeSinceStartup() + HitEffectDuration};
+    ++shownCount_;
 }
 
 void HitEffectManager::Update() { ReturnDue(App().GetTime().RealtimeSinceStartup()); }
 
 void HitEffectManager::ReturnDue(double now) {
-    while (shownHead_ < shown_.size() && shown_[shownHead_].returnAt <= now) {
-        ShownEffect& due = shown_[shownHead_++];
+    while (shownCount_ > 0 && shown_[shownHead_].returnAt <= now) {
+        ShownEffect& due = shown_[shownHead_];
+        shownHead_ = (shownHead_ + 1) % shown_.size();
+        --shownCount_;
         if (Controls::HitEffectControl* effect = due.effect.Get()) {
             effect->GetNode().SetParent(&GetNode(), true);
             hitEffectPools[static_cast<std::size_t>(due.pool)]->ReturnObject(effect);
         }
         due.effect.Reset();
     }
-    if (shownHead_ == shown_.size()) {
-        shown_.clear();
-        shownHead_ = 0;
-    }
 }
 
-HitEffectManager::EffectTemplate HitEffectManager::DefaultEffect(HitAccuracy accuracy) {
-    Engine::Color inner;
-    Engine::Color outer;
-    const char* name = "HitEffect - Blur";
-    switch (accuracy) {
-        case HitAccuracy::Precise:
-            inner = Engine::Color(1.0f, 0.97f, 0.85f, 1);
-            outer = Engine::Color(1.0f, 0.82f, 0.35f, 1);
-            name = "HitEffect - Precise";
-            break;
-        case HitAccuracy::Great:
-            inner = Engine::Color(0.75f, 0.92f, 1.0f, 1);
-            outer = Engine::Color(0.45f, 0.78f, 1.0f, 1);
-            name = "HitEffect - Great";
-            break;
-        default:
-            inner = Engine::Color(0.72f, 0.68f, 0.82f, 0.9f);
-            outer = Engine::Color(0.55f, 0.5f, 0.68f, 0.9f);
-            break;
-    }
-    auto material = std::make_shared<Engine::Material>();
-    material->Name = name;
-    material->Blend = Engine::BlendMode::Additive;
-    return [inner, outer, name, material](Engine::Node& parent) -> Controls::HitEffectControl& {
-        Engine::Node& node = parent.CreateChild(name);
-        auto& particles = node.AddComponent<Engine::ParticleSystem>();
-        Engine::ParticleSettings& settings = particles.Settings();
-        settings.Duration = 0.5f;
-        settings.Looping = false;
-        settings.PlayOnAwake = false;
-        settings.StartLifetime = {0.3f, 0.5f};
-        settings.StartSpeed = {1.5f, 3.5f};
-        settings.StartSize = {0.12f, 0.28f};
-        settings.StartColorA = inner;
-        settings.StartColorB = outer;
-        settings.Drag = 2.5f;
-        settings.Bursts = {{0, 14}};
-        settings.MaxParticles = 24;
-        settings.Shape = Engine::ParticleShape::Circle;
-        settings.Radius = 0.15f;
-        settings.SizeAtEnd = 0.3f;
-        settings.ColorAtEnd = Engine::Color(1, 1, 1, 0);
-        particles.SetSharedMaterial(material);
-        auto& control = node.AddComponent<Controls::HitEffectControl>();
-        control.thisParticle = &particles;
-        return control;
-    };
-}
+// DefaultEffect and the effect art: HitEffects.cpp.
 
 // ---- hit sounds ----------------------------------------------------------------------------
 
@@ -188,8 +149,9 @@ void HitSoundManager::OnAwake() {
     for (int i = 0; i < 3; ++i) {
         const char* category = SoundCategories[static_cast<std::size_t>(i)];
         std::string& id = SoundIdSetting(settings, i);
-        // Every hit sound that exists counts as unlocked until unlocking covers hit sounds.
-        Engine::Audio::ClipPtr clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
+        const bool locked = id != "Default" && IsHitSoundUnlocked && !IsHitSoundUnlocked(id, category);
+        Engine::Audio::ClipPtr clip =
+            locked ? nullptr : Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
         if (!clip) {
             if (id != "Default") {
                 id = "Default";

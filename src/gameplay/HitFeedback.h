@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ObjectPoolQueue.h"
@@ -81,13 +82,14 @@ public:
     static void ShowHitEffect(HitAccuracy accuracy, Engine::Node& parent, const Engine::Vector3& pos,
                               const Engine::Vector3& rot);
 
-    // A stand-in effect until the real art exists: a short burst of particles coloured by accuracy
-    // (Precise gold-white, Great light blue, Blur grey-violet; Miss is treated as Blur).
+    // The game's own effect of an accuracy (Precise: a gold-white ring, core, line flash and
+    // sparks; Great: the same, light blue and smaller; Blur: a dim violet puff; Miss is given
+    // Blur's). Its pictures come from the current application's renderer, made once and shared.
     static EffectTemplate DefaultEffect(HitAccuracy accuracy);
 
     // Idle effects of an accuracy's pool (−1 without a pool), and effects out on tracks (tests).
     int IdleCount(HitAccuracy accuracy) const;
-    int ShownCount() const { return static_cast<int>(shown_.size() - shownHead_); }
+    int ShownCount() const { return static_cast<int>(shownCount_); }
 
 protected:
     void Start() override;
@@ -104,15 +106,22 @@ private:
     void ReturnDue(double now);
 
     std::array<std::unique_ptr<Utils::Pool::ObjectPoolQueue<Controls::HitEffectControl>>, 3> hitEffectPools;
-    // Effects out on tracks, oldest first (every effect stays out equally long): a queue over a
-    // vector that keeps its capacity, so showing effects allocates nothing once warmed up.
+    // Effects out on tracks, oldest first (every effect stays out equally long): a ring over a
+    // vector sized for every pooled effect, so a steady stream of hits allocates nothing; it
+    // doubles only when more effects are out than the pools first held.
     std::vector<ShownEffect> shown_;
     std::size_t shownHead_ = 0;
+    std::size_t shownCount_ = 0;
 };
 
 class HitSoundManager final : public Utils::Singleton::SceneSingleton<HitSoundManager> {
 public:
     inline static float _hitSoundVolume = 1;
+    // Whether the player may use hit sound `id` of `category` ("Click", "Drag", "Flick"); null
+    // allows every sound that exists. The profile's unlock state plugs in here; "Default" is
+    // never asked about.
+    using UnlockCheck = bool (*)(std::string_view id, std::string_view category);
+    inline static UnlockCheck IsHitSoundUnlocked = nullptr;
 
     // Index 0 Click, 1 Drag, 2 Flick. Without a live manager (or without sound) nothing plays.
     static void Play(int soundIndex);
@@ -128,7 +137,8 @@ public:
     static const Engine::Audio::HitPlayOptions& PlayOptions() { return _lowLatencyOptions; }
 
 protected:
-    // Loads the chosen sounds (a missing choice falls back to "Default", saved) and applies the volume.
+    // Loads the chosen sounds (a missing or locked choice falls back to "Default", saved) and
+    // applies the volume.
     void OnAwake() override;
 
 private:
@@ -153,6 +163,7 @@ public:
     static void OnUpdate();
     // The output; null means none (the desktop default). Not owned.
     static void SetHaptics(IHaptics* haptics);
+    static IHaptics* Haptics() { return haptics_; }
     // Forgets the pending vibration, the rate limit's last time and the output.
     static void ResetForTests();
 

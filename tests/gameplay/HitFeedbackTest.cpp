@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Application.h"
@@ -18,6 +21,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/headless/HeadlessAudio.h"
 #include "gameplay/DataManager.h"
+#include "gameplay/HitEffects.h"
 #include "gameplay/HitFeedback.h"
 #include "profile/GlobalSettings.h"
 #include "support/GameTestFixture.h"
@@ -204,6 +208,63 @@ TEST_F(HitSounds, PlaysWithTheSettingsVolumeAndCountsPlays) {
     EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{0, 0, 0}));
 }
 
+TEST_F(HitSounds, LockedChoiceFallsBackToDefaultAndIsSaved) {
+    // Wood exists but is not the player's to use.
+    HitSoundManager::IsHitSoundUnlocked = [](std::string_view id, std::string_view category) {
+        return !(id == "Wood" && category == "Click");
+    };
+    StartManager();
+    HitSoundManager::IsHitSoundUnlocked = nullptr;
+    EXPECT_EQ(HitSoundManager::HitSound(0),
+              Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/HitSounds/NoteSFX_Click_Default"));
+    Global::GlobalSettings::ResetCurrentSettings();
+    EXPECT_EQ(Global::GlobalSettings::CurrentSettings().ClickSoundResId, "Default");
+}
+
+// The loudest sample heard after `plays` hits of one sound started in the same frame.
+float PeakOf(Engine::Headless::HeadlessAudioDevice& device) {
+    float peak = 0;
+    for (float sample : device.Captured()) peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
+    StartManager();
+    Frames(1);
+    device_->ClearCaptured();
+    HitSoundManager::Play(0);
+    Frames(2);
+    const float single = PeakOf(*device_);
+    ASSERT_GT(single, 0);
+
+    Frames(10);  // the first has ended (0.1 s long)
+    device_->ClearCaptured();
+    HitSoundManager::Play(0);
+    HitSoundManager::Play(0);
+    Frames(2);
+    EXPECT_NEAR(PeakOf(*device_), 2 * single, 0.01f) << "two hits overlap instead of restarting one voice";
+
+    // The settings screen lowers the volume to nothing, then raises it.
+    Frames(10);
+    struct Step {
+        float volume;
+        bool heard;
+    };
+    for (const Step step : {Step{0.005f, false}, Step{0.25f, true}}) {
+        Global::GlobalSettings::CurrentSettings().HitSoundVolume = step.volume;
+        HitSoundManager::RefreshVolumes();
+        EXPECT_EQ(HitSoundManager::PlayOptions().Volume, step.volume);
+        device_->ClearCaptured();
+        HitSoundManager::Play(0);
+        Frames(2);
+        EXPECT_EQ(Heard(), step.heard) << step.volume;
+        if (step.heard) {
+            EXPECT_NEAR(PeakOf(*device_), single / 2, 0.01f);
+        }
+        Frames(10);
+    }
+}
+
 class SilentHitSounds : public HitSounds {
 protected:
     SilentHitSounds() { volume_ = 0.01f; }
@@ -290,6 +351,110 @@ TEST_F(HitEffects, PoolsGrowWhenEveryEffectIsOutAndSurviveALostTrack) {
     Engine::Node& other = app.GetScenes().ActiveScene().CreateNode("Other");
     HitEffectManager::ShowHitEffect(HitAccuracy::Precise, other, {0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(other.ChildCount(), 1);
+}
+
+TEST_F(HitEffects, EachAccuracyHasItsOwnShapeAndEndsBeforeItIsReturned) {
+    struct Case {
+        HitAccuracy accuracy;
+        const char* name;
+        bool sparks;
+    };
+    const std::vector<Case> cases = {{HitAccuracy::Precise, "HitEffect - Precise", true},
+                                     {HitAccuracy::Great, "HitEffect - Great", true},
+                                     {HitAccuracy::Blur, "HitEffect - Blur", false}};
+    for (const Case& c : cases) {
+        HitEffectManager::ShowHitEffect(c.accuracy, *track, {0, 0, 0}, {0, 0, 0});
+        const auto shown = OnTrack();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        Engine::Node& node = shown[0]->GetNode();
+        EXPECT_EQ(node.Name(), c.name);
+        std::vector<Engine::ParticleSystem*> parts;
+        node.GetComponentsInChildren(parts);
+        ASSERT_FALSE(parts.empty()) << c.name;
+        EXPECT_EQ(parts[0], shown[0]->thisParticle) << "the root system starts the rest";
+
+        app.StepFrames(6, 1.0 / 60);
+        for (Engine::ParticleSystem* part : parts)
+            EXPECT_GT(part->ParticleCount(), 0) << c.name << " / " << part->GetNode().Name() << " did not start";
+        const bool hasSparks = node.ChildCount() > 0 && [&] {
+            for (int i = 0; i < node.ChildCount(); ++i)
+                if (node.Child(i).Name() == "Sparks") return true;
+            return false;
+        }();
+        EXPECT_EQ(hasSparks, c.sparks) << c.name;
+
+        // Everything visible is over just before the effect goes back to its pool.
+        app.StepFrames(40, 1.0 / 60);  // 0.77 s
+        ASSERT_EQ(node.Parent(), track) << c.name;
+        for (Engine::ParticleSystem* part : parts)
+            EXPECT_FALSE(part->IsAlive()) << c.name << " / " << part->GetNode().Name() << " still shows";
+        app.StepFrames(4, 1.0 / 60);
+        EXPECT_TRUE(OnTrack().empty()) << c.name;
+    }
+}
+
+TEST_F(HitEffects, ReusedEffectRestartsAndItsFirstChildKeepsTheEffectsRotation) {
+    const auto counts = [](const Controls::HitEffectControl& effect) {
+        std::vector<Engine::ParticleSystem*> parts;
+        effect.GetNode().GetComponentsInChildren(parts);
+        std::vector<int> alive;
+        for (const Engine::ParticleSystem* part : parts) alive.push_back(part->ParticleCount());
+        return alive;
+    };
+    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
+    Controls::HitEffectControl* first = OnTrack().at(0);
+    app.StepFrames(20, 1.0 / 60);
+    const std::vector<int> midway = counts(*first);
+    app.StepFrames(40, 1.0 / 60);  // back in the pool
+    ASSERT_FALSE(first->GetNode().ActiveSelf());
+    // Something turned the first child meanwhile (a part that keeps its own orientation).
+    first->GetNode().Child(0).SetLocalEulerAngles({0, 0, 45});
+
+    // The pool hands out its oldest idle effect: the first one comes back second.
+    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
+    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {1, 0, 0}, {10, 20, 30});
+    const auto shown = OnTrack();
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_TRUE(shown[0] == first || shown[1] == first);
+    EXPECT_TRUE(first->thisParticle->IsPlaying());
+    const Engine::Quaternion effectRotation = first->GetNode().Rotation();
+    const Engine::Quaternion childRotation = first->GetNode().Child(0).Rotation();
+    EXPECT_NEAR(std::abs(glm::dot(effectRotation, childRotation)), 1.0f, 1e-5f);
+
+    app.StepFrames(20, 1.0 / 60);
+    EXPECT_EQ(counts(*first), midway) << "rewound: plays as it did the first time";
+}
+
+TEST(HitEffectArt, PicturesFadeOutBeforeTheirEdges) {
+    struct Case {
+        const char* name;
+        Engine::Image image;
+    };
+    const std::vector<Case> cases = {{"ring", Effects::RingImage(64)},      {"glow", Effects::GlowImage(64)},
+                                     {"spark", Effects::SparkImage(16, 64)}, {"flash", Effects::FlashImage(128, 32)},
+                                     {"puff", Effects::PuffImage(64)}};
+    for (const Case& c : cases) {
+        const Engine::Image& image = c.image;
+        ASSERT_EQ(image.Pixels.size(), static_cast<std::size_t>(image.Width * image.Height * 4)) << c.name;
+        const auto alpha = [&](int x, int y) {
+            return image.Pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) +
+                                 static_cast<std::size_t>(x)) * 4 + 3];
+        };
+        int edgeMax = 0, inside = 0;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                const bool edge = x == 0 || y == 0 || x == image.Width - 1 || y == image.Height - 1;
+                if (edge) edgeMax = std::max<int>(edgeMax, alpha(x, y));
+                else inside = std::max<int>(inside, alpha(x, y));
+            }
+        EXPECT_LE(edgeMax, 2) << c.name << ": a quad's edge would show";
+        EXPECT_GE(inside, 200) << c.name << ": nothing much to see";
+    }
+    // The ring is hollow; the glow is brightest in the middle.
+    const Engine::Image ring = Effects::RingImage(64), glow = Effects::GlowImage(64);
+    const std::size_t centre = (32u * 64u + 32u) * 4u + 3u;
+    EXPECT_LT(ring.Pixels[centre], 80);
+    EXPECT_GT(glow.Pixels[centre], 240);
 }
 
 TEST(HitEffectsWithoutManager, ShowNothing) {

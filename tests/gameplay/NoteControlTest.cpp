@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "gameplay/DataManager.h"
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/HitFeedback.h"
 
 namespace TOVAMI::Gameplay {
 namespace {
@@ -362,6 +367,229 @@ TEST(NoteVisuals, HighlightedHeadsUseTheHighlightMaterial) {
     EXPECT_EQ(click.baseTexture->SharedMaterial(), click.highlightMat);
     EXPECT_EQ(drag.baseTexture->SharedMaterial(), drag.highlightMat);
     EXPECT_EQ(alone.baseTexture->SharedMaterial(), alone.normalMat);
+}
+
+// ---- feedback of judged notes -----------------------------------------------------------
+
+using Managers::HapticManager;
+using Managers::HitEffectManager;
+using Managers::HitSoundManager;
+
+struct VibrationRecorder final : IHaptics {
+    struct Played {
+        float intensity, sharpness, duration;
+        double at;  // game time
+    };
+    explicit VibrationRecorder(const Engine::Application& app) : app(app) {}
+    bool IsSupported() const override { return true; }
+    void PlayContinuous(float intensity, float sharpness, float duration) override {
+        played.push_back({intensity, sharpness, duration, app.GetTime().GameTimeAsDouble()});
+    }
+    const Engine::Application& app;
+    std::vector<Played> played;
+};
+
+// The effect, sound and vibration managers of a play beside a GameplayScene, with a vibration
+// table of Click 0.3, Drag 0.8, Flick 0.5 (sharpness 0.9, 0.1, 0.2; duration 0.02, 0.03, 0.05 s).
+class Feedback {
+public:
+    static constexpr int PoolLength = 16;
+
+    explicit Feedback(GameplayScene& scene) : scene(scene), haptics(scene.app) {
+        HapticManager::ResetForTests();
+        HapticManager::SetHaptics(&haptics);
+        savedTable_ = Managers::DataManager::JudgeNoteHapticVolumes;
+        Managers::DataManager::JudgeNoteHapticVolumes = {
+            {NoteType::Click, {"Click", 0.3f, 0.9f, 0.02f}},
+            {NoteType::Drag, {"Drag", 0.8f, 0.1f, 0.03f}},
+            {NoteType::Flick, {"Flick", 0.5f, 0.2f, 0.05f}},
+            {NoteType::Hold, {"Hold", 0.4f, 0.4f, 0.04f}},
+        };
+        Engine::Node& node = scene.app.GetScenes().ActiveScene().CreateNode("[ Feedback ]");
+        effects = &node.CreateChild("Effects").AddComponent<HitEffectManager>();
+        effects->hitEffectsLength = PoolLength;
+        for (HitAccuracy a : {HitAccuracy::Precise, HitAccuracy::Great, HitAccuracy::Blur})
+            effects->hitEffects[static_cast<std::size_t>(a)] = HitEffectManager::DefaultEffect(a);
+        effects->CreatePools();
+        node.CreateChild("Sounds").AddComponent<HitSoundManager>();
+        node.CreateChild("Haptics").AddComponent<HapticManager>();
+    }
+    ~Feedback() {
+        HapticManager::ResetForTests();
+        Managers::DataManager::JudgeNoteHapticVolumes = savedTable_;
+    }
+    Feedback(const Feedback&) = delete;
+    Feedback& operator=(const Feedback&) = delete;
+
+    // Effects of an accuracy taken from the pool so far (right while none went back, 0.8 s).
+    int Shown(HitAccuracy accuracy) const { return PoolLength - effects->IdleCount(accuracy); }
+    std::array<int, 3> Shown() const {
+        return {Shown(HitAccuracy::Precise), Shown(HitAccuracy::Great), Shown(HitAccuracy::Blur)};
+    }
+    // One frame at chart time `now`, then the end-of-step vibration flush.
+    void Step(float now) {
+        scene.Step(now, Frame);
+        HapticManager::OnUpdate();
+    }
+
+    GameplayScene& scene;
+    VibrationRecorder haptics;
+    HitEffectManager* effects = nullptr;
+
+private:
+    std::map<NoteType, HapticVolume> savedTable_;
+};
+
+GameplayOptions WithHaptics() {
+    GameplayOptions options;
+    options.usingHaptic = true;
+    return options;
+}
+
+TEST(JudgementFeedback, EffectAndSoundFollowTheAccuracy) {
+    struct Case {
+        std::string name;
+        NoteType type;
+        std::optional<float> hitOffset;  // touch time − HitTime; none: never touched
+        HitAccuracy expected;
+        std::array<int, 3> effects;  // Precise, Great, Blur shown
+        std::array<int, 3> sounds;   // by sound index
+    };
+    const std::vector<Case> cases = {
+        {"missed click", NoteType::Click, std::nullopt, HitAccuracy::Miss, {0, 0, 0}, {0, 0, 0}},
+        {"blur click", NoteType::Click, -0.14f, HitAccuracy::Blur, {0, 0, 1}, {0, 0, 0}},
+        {"great click", NoteType::Click, -0.045f, HitAccuracy::Great, {0, 1, 0}, {1, 0, 0}},
+        {"precise click", NoteType::Click, 0.0f, HitAccuracy::Precise, {1, 0, 0}, {1, 0, 0}},
+        {"drag", NoteType::Drag, -0.03f, HitAccuracy::Precise, {1, 0, 0}, {0, 1, 0}},
+        {"flick", NoteType::Flick, -0.03f, HitAccuracy::Precise, {1, 0, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        ChartBuilder chart;
+        chart.Track().Note([&] {
+            Data::NoteData note;
+            note.Type = c.type;
+            note.HitTime = 1.0f;
+            return note;
+        }());
+        GameplayScene scene(chart.Build(), WithHaptics());
+        Feedback feedback(scene);
+        NoteControl& note = scene.Note(0, 0);
+        bool touched = false;
+        for (float now = 0.5f; now < 1.5f; now += Frame) {
+            feedback.Step(now);
+            if (c.hitOffset && !touched && now >= 1.0f + *c.hitOffset - Frame - 1e-5f) touched = note.HitNote();
+        }
+        ASSERT_EQ(scene.Judged.size(), 1u) << c.name;
+        EXPECT_EQ(scene.Judged[0].second, c.expected) << c.name;
+        EXPECT_EQ(feedback.Shown(), c.effects) << c.name;
+        EXPECT_EQ(HitSoundManager::PlayedCounts(), c.sounds) << c.name;
+        const bool sounded = c.sounds != std::array<int, 3>{0, 0, 0};
+        EXPECT_EQ(feedback.haptics.played.size(), sounded ? 1u : 0u) << c.name << ": vibrates with its sound";
+    }
+}
+
+TEST(JudgementFeedback, AttributesSilenceFakesOnlyAndHideEffects) {
+    struct Case {
+        std::string name;
+        int attributes;
+        std::array<int, 3> effects;
+        int sounds;
+        std::size_t vibrations;
+    };
+    using Data::NoteAttribute;
+    const std::vector<Case> cases = {
+        {"fake", NoteAttribute::IsFake, {1, 0, 0}, 1, 0},
+        {"fake without sound", NoteAttribute::IsFake | NoteAttribute::IsNoHitSound, {1, 0, 0}, 0, 0},
+        {"fake without effect", NoteAttribute::IsFake | NoteAttribute::IsNoHitEffect, {0, 0, 0}, 1, 0},
+        {"real note ignores the no-sound mark", NoteAttribute::IsNoHitSound, {1, 0, 0}, 1, 1},
+        {"real note without effect", NoteAttribute::IsNoHitEffect, {0, 0, 0}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        GameplayScene scene(ChartBuilder().Track().Click(1.0f).Attribute(c.attributes).Build(), WithHaptics());
+        Feedback feedback(scene);
+        NoteControl& note = scene.Note(0, 0);
+        for (float now = 0.9f; now < 1.3f; now += Frame) {
+            feedback.Step(now);
+            if (now >= 1.0f - Frame - 1e-5f) note.HitNote();  // refused by fakes
+        }
+        EXPECT_EQ(feedback.Shown(), c.effects) << c.name;
+        EXPECT_EQ(HitSoundManager::PlayedCounts()[0], c.sounds) << c.name;
+        EXPECT_EQ(feedback.haptics.played.size(), c.vibrations) << c.name;
+    }
+}
+
+TEST(JudgementFeedback, VibrationsMergeWithinAFrameAndStay50msApart) {
+    // Three notes judged in one frame, then two clicks 0.03 s apart.
+    GameplayScene scene(ChartBuilder()
+                            .Track().Click(1.0f).Click(2.0f)
+                            .Track().Drag(1.0f).Click(2.03f)
+                            .Track().Flick(1.0f)
+                            .Build(),
+                        WithHaptics());
+    Feedback feedback(scene);
+    // Clicks are touched in the frame before the one that should judge them; the drag and the
+    // flick early, as they are judged when their time comes.
+    struct Touch {
+        int track, index;
+        float time;
+        bool click;
+    };
+    const std::vector<Touch> touches = {
+        {0, 0, 1.0f, true}, {1, 0, 1.0f, false}, {2, 0, 1.0f, false}, {0, 1, 2.0f, true}, {1, 1, 2.03f, true}};
+    std::vector<float> judgedAt;
+    for (int i = 0; i < 170; ++i) {
+        const float now = 0.9f + Frame * static_cast<float>(i);
+        const float next = 0.9f + Frame * static_cast<float>(i + 1);
+        feedback.Step(now);
+        while (judgedAt.size() < scene.Judged.size()) judgedAt.push_back(now);
+        for (const Touch& t : touches)
+            if (t.click ? next >= t.time : now >= t.time - 0.03f) scene.Note(t.track, t.index).HitNote();
+    }
+    ASSERT_EQ(scene.Judged.size(), 5u);
+    EXPECT_EQ(judgedAt[0], judgedAt[2]) << "the first three share a frame";
+    const auto& played = feedback.haptics.played;
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[0].intensity, 0.8f);
+    EXPECT_EQ(played[0].sharpness, 0.9f);
+    EXPECT_EQ(played[0].duration, 0.05f);
+
+    // The click at 2.03 is held back until 0.05 s after the one at 2.0.
+    EXPECT_EQ(played[1].intensity, 0.3f);
+    const double gap = played[2].at - played[1].at;
+    EXPECT_GT(gap, 0.05);
+    EXPECT_LT(gap, 0.05 + Frame + 1e-6);
+    EXPECT_NEAR(judgedAt[4] - judgedAt[3], 0.03f, Frame);
+}
+
+TEST(HoldNote, HeldHoldRepeatsItsTargetEffectEverySixteenth) {
+    // At 120 BPM a sixteenth is 0.125 s. Head at +0.07 (Great), held through.
+    GameplayScene scene(ChartBuilder().Track().Hold(1.0f, 0.6f).Build(), WithHaptics());
+    Feedback feedback(scene);
+    auto& hold = scene.NoteAs<HoldControl>(0, 0);
+    Controls::TrackControl& track = scene.Track(0);
+    std::vector<float> shownAt;
+    for (float now = 0.9f; now < 1.75f; now += Frame) {
+        feedback.Step(now);
+        while (static_cast<int>(shownAt.size()) < feedback.Shown(HitAccuracy::Great)) shownAt.push_back(now);
+        if (now >= 1.07f - 1e-5f && !hold.IsPreJudged) {
+            ASSERT_TRUE(hold.HitNote());
+        }
+        track.IsFlicking = hold.IsPreJudged;
+    }
+    ASSERT_EQ(scene.Judged.size(), 1u);
+    EXPECT_EQ(scene.Judged[0].second, HitAccuracy::Great);
+    EXPECT_EQ(feedback.Shown(HitAccuracy::Precise), 0);
+    EXPECT_EQ(HitSoundManager::PlayedCounts()[0], 1) << "the head sounded, the repeats do not";
+
+    // Repeats from the first held frame until 0.1 s before the end, then the judgement's own.
+    ASSERT_EQ(shownAt.size(), 5u);
+    EXPECT_NEAR(shownAt[0], 1.07f + Frame, Frame);
+    for (std::size_t i = 1; i + 1 < shownAt.size(); ++i) {
+        EXPECT_GE(shownAt[i] - shownAt[i - 1], 0.125f - 1e-4f) << i;
+        EXPECT_LE(shownAt[i] - shownAt[i - 1], 0.125f + Frame + 1e-4f) << i;
+    }
+    EXPECT_LE(shownAt[3], 1.5f);
+    EXPECT_NEAR(shownAt[4], 1.6f, Frame + 1e-4f);
 }
 
 }  // namespace

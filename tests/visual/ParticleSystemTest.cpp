@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/Application.h"
@@ -21,13 +23,14 @@ public:
         std::vector<Vector3> Vertices;
         std::vector<Color> Colors;
         Matrix4x4 Model;
+        const Vector3* Storage;  // where the mesh keeps its vertices
     };
     std::vector<Record> Draws;
 
     void BeginFrame(const FrameInfo&) override { Draws.clear(); }
     void SetCamera(const CameraView&) override {}
     void DrawMesh(const MeshDraw& draw) override {
-        Draws.push_back({draw.MeshData->Vertices, draw.MeshData->Colors, draw.Model});
+        Draws.push_back({draw.MeshData->Vertices, draw.MeshData->Colors, draw.Model, draw.MeshData->Vertices.data()});
     }
     void DrawLine(const LineDraw&) override {}
     void BeginOverlay() override {}
@@ -189,6 +192,121 @@ TEST_F(ParticleSystemTest, SettingsFilledAfterAddingTakeEffectOnPlay) {
     fountain.Play();
     Frames(5);
     EXPECT_EQ(fountain.ParticleCount(), 5);
+}
+
+// Width and height of the box around a draw's vertices.
+Vector2 Extent(const std::vector<Vector3>& vertices) {
+    Vector3 low = vertices.at(0), high = low;
+    for (const Vector3& v : vertices) {
+        low = glm::min(low, v);
+        high = glm::max(high, v);
+    }
+    return {high.x - low.x, high.y - low.y};
+}
+
+TEST_F(ParticleSystemTest, PlayAndRewindReachTheSystemsOfChildNodes) {
+    particles_->Settings().Bursts = {{0, 2}};
+    Node& child = node_->CreateChild("Sparks");
+    Node& grandchild = child.CreateChild("Dust");
+    std::vector<ParticleSystem*> parts = {&child.AddComponent<ParticleSystem>(),
+                                          &grandchild.AddComponent<ParticleSystem>()};
+    for (ParticleSystem* part : parts) {
+        part->Settings().Bursts = {{0, 3}};
+        part->Settings().StartLifetime = {10, 10};
+    }
+    particles_->Simulate(0);
+    particles_->Play();
+    Frames(1);
+    for (ParticleSystem* part : parts) EXPECT_EQ(part->ParticleCount(), 3) << part->GetNode().Name();
+    EXPECT_EQ(recorder_.Draws.size(), 3u);
+
+    particles_->Simulate(0);  // rewinds them all
+    for (ParticleSystem* part : parts) EXPECT_EQ(part->ParticleCount(), 0);
+    particles_->Play(false);  // this one only
+    Frames(1);
+    EXPECT_EQ(particles_->ParticleCount(), 2);
+    for (ParticleSystem* part : parts) EXPECT_EQ(part->ParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemTest, ReservedSystemKeepsItsBuffersWhileItFills) {
+    ParticleSettings& s = particles_->Settings();
+    s.MaxParticles = 40;
+    s.RateOverTime = 100;  // 10 more every frame of 0.1 s
+    particles_->Reserve();
+    particles_->Play();
+    Frames(1);
+    ASSERT_EQ(recorder_.Draws.size(), 1u);
+    const Vector3* storage = recorder_.Draws[0].Storage;
+    for (int frame = 0; frame < 4; ++frame) {
+        Frames(1);
+        EXPECT_EQ(recorder_.Draws[0].Storage, storage) << "grew at " << particles_->ParticleCount();
+    }
+    EXPECT_EQ(particles_->ParticleCount(), 40);
+}
+
+TEST_F(ParticleSystemTest, QuadShapeStretchAndEasedSize) {
+    struct Case {
+        const char* name;
+        Vector2 quadScale;
+        float stretch;
+        float easePower;
+        Vector3 velocity;  // of the one particle (Fan at 0° moves along +Y)
+        float rotation;    // degrees
+        Vector2 expected;  // its quad's width and height half-way through its life
+    };
+    // Size 2 growing to 3 × over a life of 1 s; seen at 0.5 s.
+    const std::vector<Case> cases = {
+        {"linear size", {1, 1}, 0, 1, {0, 1, 0}, 0, {4, 4}},
+        {"eased size", {1, 1}, 0, 2, {0, 1, 0}, 0, {5, 5}},  // 1 − (1 − 0.5)² = 0.75 of the way
+        {"flat quad", {1, 0.25f}, 0, 1, {0, 1, 0}, 0, {4, 1}},
+        {"flat quad turned", {1, 0.25f}, 0, 1, {0, 1, 0}, 90, {1, 4}},
+        {"streak along its motion", {0.5f, 0.5f}, 0.5f, 1, {0, 2, 0}, 0, {2, 4}},  // 2 × (1 + 2 × 0.5)
+        {"streak ignores its rotation", {0.5f, 0.5f}, 0.5f, 1, {0, 2, 0}, 90, {2, 4}},
+    };
+    for (const Case& c : cases) {
+        ParticleSettings& s = particles_->Settings();
+        s.Bursts = {{0, 1}};
+        s.Shape = ParticleShape::Fan;
+        s.ConeAngle = 0;
+        s.StartSpeed = {c.velocity.y, c.velocity.y};
+        s.StartLifetime = {1, 1};
+        s.StartSize = {2, 2};
+        s.SizeAtEnd = 3;
+        s.SizeEasePower = c.easePower;
+        s.StartRotation = {c.rotation, c.rotation};
+        s.QuadScale = c.quadScale;
+        s.VelocityStretch = c.stretch;
+        particles_->Simulate(0);
+        particles_->Play();
+        particles_->Advance(1.0f / 30);  // emitted at the end of this step
+        particles_->Advance(0.5f);
+        particles_->Pause();
+        Frames(1);
+        ASSERT_EQ(recorder_.Draws.size(), 1u) << c.name;
+        const Vector2 extent = Extent(recorder_.Draws[0].Vertices);
+        EXPECT_NEAR(extent.x, c.expected.x, 1e-3f) << c.name;
+        EXPECT_NEAR(extent.y, c.expected.y, 1e-3f) << c.name;
+    }
+}
+
+TEST_F(ParticleSystemTest, FanEmitsInTheNodesPlaneWithinItsAngle) {
+    ParticleSettings& s = particles_->Settings();
+    s.Bursts = {{0, 200}};
+    s.Shape = ParticleShape::Fan;
+    s.ConeAngle = 30;
+    s.StartSpeed = {1, 1};
+    s.StartSize = {0, 0};  // each quad collapses to its particle's position
+    particles_->Play();
+    Frames(10);
+    ASSERT_EQ(recorder_.Draws.size(), 1u);
+    float widest = 0;
+    for (const Vector3& v : recorder_.Draws[0].Vertices) {
+        EXPECT_EQ(v.z, 0);
+        const float angle = std::atan2(std::abs(v.x), v.y) * Rad2Deg;
+        EXPECT_LE(angle, 30 + 1e-3f);
+        widest = std::max(widest, angle);
+    }
+    EXPECT_GT(widest, 25) << "spread over the whole angle";
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ std::string Format(const char* format, auto... values) {
     std::snprintf(buffer, sizeof buffer, format, values...);
     return buffer;
 }
+constexpr std::size_t RecordNameCapacity = 48;
+
 }  // namespace
 
 void RecordingRenderer::BeginFrame(const FrameInfo& frame) {
@@ -74,7 +76,13 @@ void RecordingRenderer::DrawUi(const UiDraw& draw) {
 }
 
 DrawRecord& RecordingRenderer::NextRecord() {
-    if (count_ == current_.size()) current_.emplace_back();
+    if (count_ == current_.size()) {
+        // Names land in whichever slot their draw gets: room for a long one from the start keeps
+        // later frames from reallocating when the draw order shifts.
+        DrawRecord& fresh = current_.emplace_back();
+        fresh.Tag.reserve(RecordNameCapacity);
+        fresh.MaterialName.reserve(RecordNameCapacity);
+    }
     DrawRecord& record = current_[count_++];
     std::string tag = std::move(record.Tag), material = std::move(record.MaterialName);
     record = DrawRecord{};

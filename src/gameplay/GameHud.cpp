@@ -1,8 +1,13 @@
 #include "gameplay/GameHud.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Application.h"
+#include "engine/Resources.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/ui/Widgets.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/SceneBuild.h"
@@ -14,76 +19,367 @@ namespace TOVAMI::Gameplay {
 using Engine::Color;
 using Engine::Node;
 using Engine::Vector2;
+using Engine::Vector3;
+using Engine::Vector4;
 using namespace SceneBuild;
 namespace UI = Engine::UI;
 namespace Build = Engine::UI::Build;
 
-void BuildGameHud(Engine::Scene& scene, Node& canvasNode, Node& hud, Managers::LevelManager& level,
-                  Managers::StateManager& state, Managers::ScoreManager& score) {
-    Engine::Application& app = scene.App();
-    UI::Image& progressBar = Build::AddImage(hud, "ProgressBar", {0.85f, 0.92f, 1.0f, 0.9f});
+// ---- clips --------------------------------------------------------------------------------------
+
+HudClip& HudClip::Track(Setter setter, std::vector<HudKey> keys) {
+    tracks_.push_back({std::move(setter), std::move(keys)});
+    return *this;
+}
+
+HudClip& HudClip::Scale(Node& node, std::vector<HudKey> keys) {
+    Node* n = &node;
+    return Track([n](const Vector4& v) { n->SetLocalScale(Vector3(v.x, v.x, 1)); }, std::move(keys));
+}
+
+HudClip& HudClip::ScaleXY(Node& node, std::vector<HudKey> keys) {
+    Node* n = &node;
+    return Track([n](const Vector4& v) { n->SetLocalScale(Vector3(v.x, v.y, 1)); }, std::move(keys));
+}
+
+HudClip& HudClip::Alpha(UI::Graphic& graphic, std::vector<HudKey> keys) {
+    UI::Graphic* g = &graphic;
+    return Track([g](const Vector4& v) { g->SetAlpha(v.x); }, std::move(keys));
+}
+
+HudClip& HudClip::Alpha(UI::CanvasGroup& group, std::vector<HudKey> keys) {
+    UI::CanvasGroup* g = &group;
+    return Track([g](const Vector4& v) { g->SetAlpha(v.x); }, std::move(keys));
+}
+
+HudClip& HudClip::Tint(UI::Graphic& graphic, std::vector<HudKey> keys) {
+    UI::Graphic* g = &graphic;
+    return Track([g](const Vector4& v) { g->SetColor(Color(v)); }, std::move(keys));
+}
+
+HudClip& HudClip::Move(UI::RectTransform& rect, std::vector<HudKey> keys) {
+    UI::RectTransform* r = &rect;
+    return Track([r](const Vector4& v) { r->SetAnchoredPosition({v.x, v.y}); }, std::move(keys));
+}
+
+HudClip& HudClip::Spacing(UI::Text& text, std::vector<HudKey> keys) {
+    UI::Text* t = &text;
+    return Track([t](const Vector4& v) { t->SetLetterSpacing(v.x); }, std::move(keys));
+}
+
+void HudClip::Sample(float time) const {
+    for (const TrackData& track : tracks_) {
+        const std::vector<HudKey>& keys = track.Keys;
+        if (keys.empty()) continue;
+        if (time <= keys.front().Time) {
+            track.Set(keys.front().Value);
+            continue;
+        }
+        if (time >= keys.back().Time) {
+            track.Set(keys.back().Value);
+            continue;
+        }
+        std::size_t next = 1;
+        while (keys[next].Time <= time) ++next;
+        const HudKey& from = keys[next - 1];
+        const HudKey& to = keys[next];
+        const float span = to.Time - from.Time;
+        const float t = span > 0 ? (time - from.Time) / span : 1.0f;
+        const float eased = to.Ease ? to.Ease(t) : t;
+        track.Set(from.Value + (to.Value - from.Value) * eased);
+    }
+}
+
+HudClip& HudAnimator::AddClip(std::string name, float length) {
+    clips_.push_back(std::make_unique<HudClip>(std::move(name), length));
+    return *clips_.back();
+}
+
+const HudClip* HudAnimator::FindClip(std::string_view name) const {
+    for (const auto& clip : clips_)
+        if (clip->Name() == name) return clip.get();
+    return nullptr;
+}
+
+void HudAnimator::Play(std::string_view name) { Play(FindClip(name)); }
+
+void HudAnimator::Play(const HudClip* clip) {
+    if (!clip) return;
+    current_ = clip;
+    time_ = 0;
+    playing_ = true;
+    ++playCount_;
+    clip->Sample(0);
+}
+
+void HudAnimator::Update() {
+    if (!playing_ || !current_) return;
+    time_ += App().GetTime().UnscaledDeltaTime();
+    const float length = current_->Length();
+    current_->Sample(std::min(time_, length));
+    if (time_ < length) return;
+    playing_ = false;
+    if (current_->HidesAtEnd()) GetNode().SetActive(false);
+}
+
+// ---- building -------------------------------------------------------------------------------------
+
+namespace {
+
+using Engine::Ease::InSine;
+using Engine::Ease::Linear;
+using Engine::Ease::OutQuad;
+using Engine::Ease::OutSine;
+
+constexpr const char* TextureFolder = "Textures/Gameplay/";
+
+// A HUD picture from the content, or null (bare hosts without a renderer, a missing file).
+TexturePtr HudTexture(Engine::Application& app, const char* name) {
+    if (!app.GetRenderer()) return nullptr;
+    return Engine::Resources::Load<Engine::Texture>(std::string(TextureFolder) + name);
+}
+
+// A decorative picture (not a pointer target); a plain colour when the picture is missing.
+UI::Image& Picture(Engine::Application& app, Node& parent, std::string name, const char* texture, const Color& color,
+                   Vector2 anchor, Vector2 position, Vector2 size) {
+    UI::Image& image = Build::AddImage(parent, std::move(name), color);
+    if (TexturePtr picture = HudTexture(app, texture)) image.SetTexture(std::move(picture));
+    else image.SetAlpha(0);
+    image.SetRaycastTarget(false);
+    Put(image, anchor, position, size);
+    return image;
+}
+
+// A stretched node for a group of HUD parts.
+Node& Layer(Node& parent, std::string name) {
+    UI::RectTransform& rect = UI::CreateUiNode(parent, std::move(name));
+    rect.Stretch();
+    return rect.GetNode();
+}
+
+Vector4 Rgba(const Color& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+
+// ---- top bar: progress, title, difficulty, score, accuracy ----------------------------------------
+
+void BuildTopBar(Engine::Application& app, Node& hud, Managers::LevelManager& level, Managers::ScoreManager& score) {
+    UI::Image& shade = Picture(app, hud, "TopShade", "TopShade", {1, 1, 1, 1}, {0.5f, 1}, {0, 0}, {100, 230});
+    shade.GetRect().SetAnchors({0, 1}, {1, 1});
+    shade.GetRect().SetSizeDelta({0, 230});
+
+    UI::Image& track = Build::AddImage(hud, "ProgressTrack", {1, 1, 1, 0.12f});
+    track.GetRect().SetAnchors({0, 1}, {1, 1});
+    track.GetRect().SetPivot({0.5f, 1});
+    track.GetRect().SetAnchoredPosition({0, 0});
+    track.GetRect().SetSizeDelta({0, 6});
+    track.SetRaycastTarget(false);
+    UI::Image& progressBar = Build::AddImage(hud, "ProgressBar", {0.85f, 0.92f, 1.0f, 0.95f});
+    if (TexturePtr fill = HudTexture(app, "ProgressFill")) {
+        progressBar.SetTexture(std::move(fill));
+        progressBar.SetColor({1, 1, 1, 1});
+    }
     progressBar.GetRect().SetAnchors({0, 1}, {1, 1});
     progressBar.GetRect().SetPivot({0.5f, 1});
     progressBar.GetRect().SetAnchoredPosition({0, 0});
     progressBar.GetRect().SetSizeDelta({0, 6});
     progressBar.SetFillMethod(UI::FillMethod::Horizontal);
     progressBar.SetFillAmount(0);
+    progressBar.SetRaycastTarget(false);
     level.mProgressBar = &progressBar;
 
-    UI::Button& pauseButton = Build::AddButton(hud, "PauseButton", "II", {1, 1, 1, 0.5882353f});
-    Put(pauseButton, {0, 1}, {20 + 45, -20 - 45}, {90, 90});
-    if (UI::Text* label = Build::LabelOf(pauseButton)) label->SetColor({0.1f, 0.12f, 0.18f, 1});
-    state.pauseButton = &pauseButton;
-    state.pauseImage = pauseButton.GetNode().GetComponent<UI::Image>();
-
-    level.mMusicName = &HudText(hud, "MusicName", "", 40, {0, 1}, {130 + 400, -42}, {800, 56},
-                                Engine::TextAnchor::MiddleLeft);
-    UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
-    Put(badge, {0, 1}, {130 + 22, -96}, {44, 44});
-    level.mLevelHarderImage = &badge;
-    // One colour per difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error.
+    // Badge pictures by difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error;
+    // coloured swatches stand in when the pictures are missing.
     const Color badgeColors[] = {{0.35f, 0.85f, 0.45f, 1}, {0.3f, 0.6f, 1.0f, 1}, {0.7f, 0.45f, 1.0f, 1},
                                  {1.0f, 0.32f, 0.3f, 1}, {0.12f, 0.12f, 0.14f, 1}};
-    for (const Color& color : badgeColors)
-        if (auto texture = Swatch(app.GetRenderer(), color, "LevelHarderBadge"))
-            level.levelHarderTextures.push_back(texture);
-    level.mLevelHarder = &HudText(hud, "LevelHarder", "", 28, {0, 1}, {186 + 300, -96}, {600, 40},
-                                  Engine::TextAnchor::MiddleLeft);
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "LevelHarder_" + std::to_string(i);
+        TexturePtr texture = HudTexture(app, name.c_str());
+        if (!texture) texture = Swatch(app.GetRenderer(), badgeColors[i], name);
+        if (texture) level.levelHarderTextures.push_back(std::move(texture));
+    }
+    UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
+    Put(badge, {0, 1}, {132, -30}, {80, 80});
+    badge.SetPreserveAspect(true);
+    badge.SetRaycastTarget(false);
+    level.mLevelHarderImage = &badge;
 
-    score.scoreText = &HudText(hud, "Score", "0000000", 60, {1, 1}, {-40 - 250, -50}, {500, 72},
-                               Engine::TextAnchor::MiddleRight);
-    score.accText = &HudText(hud, "Accuracy", "100.00%", 28, {1, 1}, {-40 - 250, -104}, {500, 40},
-                             Engine::TextAnchor::MiddleRight);
-    score.comboText = &HudText(hud, "Combo", "0", 64, {0.5f, 1}, {0, -58}, {400, 76}, Engine::TextAnchor::MiddleCenter);
-    score.comboName = &HudText(hud, "ComboName", "COMBO", 24, {0.5f, 1}, {0, -112}, {400, 32},
-                               Engine::TextAnchor::MiddleCenter);
-    score.comboName->SetLetterSpacing(6);
+    const Color shadow{0.01f, 0.02f, 0.06f, 0.85f};
+    UI::Text& title = HudText(hud, "MusicName", "", 42, {0, 1}, {228, -26}, {900, 54}, Engine::TextAnchor::MiddleLeft);
+    title.SetShrinkToFit(true, 24);
+    title.SetOutline(1.5f, shadow);
+    level.mMusicName = &title;
+    UI::Text& harder = HudText(hud, "LevelHarder", "", 26, {0, 1}, {230, -78}, {600, 36}, Engine::TextAnchor::MiddleLeft);
+    harder.SetColor({0.78f, 0.85f, 0.97f, 1});
+    harder.SetLetterSpacing(2);
+    harder.SetOutline(1, shadow);
+    level.mLevelHarder = &harder;
 
-    UI::Text& ready = HudText(hud, "Ready", "READY", 96, {0.5f, 0.5f}, {0, 80}, {900, 130},
-                              Engine::TextAnchor::MiddleCenter);
-    ready.SetLetterSpacing(18);
-    ready.SetOutline(2, {0.2f, 0.5f, 0.9f, 1});
-    ready.GetNode().SetActive(false);
-    state.readyAnim = &ready.GetNode();
+    UI::Text& scoreText = HudText(hud, "Score", "0000000", 68, {1, 1}, {-44, -18}, {520, 80},
+                                  Engine::TextAnchor::MiddleRight);
+    scoreText.SetLetterSpacing(4);
+    scoreText.SetOutline(2, shadow);
+    score.scoreText = &scoreText;
+    UI::Text& accuracy = HudText(hud, "Accuracy", "100.00%", 30, {1, 1}, {-50, -96}, {520, 40},
+                                 Engine::TextAnchor::MiddleRight);
+    accuracy.SetColor({0.72f, 0.85f, 1.0f, 1});
+    accuracy.SetLetterSpacing(2);
+    accuracy.SetOutline(1, shadow);
+    score.accText = &accuracy;
+}
 
-    UI::Text& counter = HudText(hud, "Counter", "", 160, {0.5f, 0.5f}, {0, 0}, {400, 200},
-                                Engine::TextAnchor::MiddleCenter);
-    counter.SetOutline(3, {0.1f, 0.1f, 0.15f, 1});
+// ---- combo: the number, its label, a pop on every kept note and a red flash on a break ---------------
+
+void BuildCombo(Engine::Application& app, Node& hud, Managers::ScoreManager& score) {
+    UI::CanvasGroup& group = Build::AddGroup(hud, "ComboGroup");
+    group.SetBlocksInput(false);
+    Node& node = group.GetNode();
+    score.comboGroup = &group;
+
+    const Vector2 numberAt{0, -22};
+    UI::Image& flash = Picture(app, node, "ComboFlash", "Glow", {1.0f, 0.22f, 0.28f, 0}, {0.5f, 1}, {0, 0}, {560, 160});
+    UI::Text& number = HudText(node, "Combo", "0", 78, {0.5f, 1}, numberAt, {500, 92}, Engine::TextAnchor::MiddleCenter);
+    number.SetOutline(2, {0.01f, 0.02f, 0.06f, 0.85f});
+    score.comboText = &number;
+    const Color labelColor{0.8f, 0.88f, 1.0f, 1};
+    UI::Text& label = HudText(node, "ComboName", "COMBO", 22, {0.5f, 1}, {4, -112}, {400, 30}, Engine::TextAnchor::MiddleCenter);
+    label.SetLetterSpacing(8);
+    label.SetColor(labelColor);
+    label.SetOutline(1, {0.01f, 0.02f, 0.06f, 0.85f});
+    score.comboName = &label;
+
+    auto& animator = node.AddComponent<HudAnimator>();
+    UI::RectTransform& numberRect = number.GetRect();
+    // Each clip sets every part it touches at its start, so a pop cuts a flash off cleanly.
+    animator.AddClip(std::string(HudClips::ComboAdd), 0.12f)
+        .Scale(number.GetNode(), {{0, 1.15f}, {0.12f, 1.0f, OutQuad}})
+        .Move(numberRect, {{0, Vector4(numberAt, 0, 0)}})
+        .Alpha(flash, {{0, 0.0f}})
+        .Tint(label, {{0, labelColor}});
+    animator.AddClip(std::string(HudClips::ComboFail), 0.4f)
+        .Scale(number.GetNode(), {{0, 1.3f}, {0.4f, 1.0f, OutQuad}})
+        .Move(numberRect, {{0, Vector4(numberAt, 0, 0)},
+                           {0.05f, Vector4(numberAt + Vector2(-14, 0), 0, 0), Linear},
+                           {0.10f, Vector4(numberAt + Vector2(12, 0), 0, 0), Linear},
+                           {0.16f, Vector4(numberAt + Vector2(-8, 0), 0, 0), Linear},
+                           {0.22f, Vector4(numberAt + Vector2(4, 0), 0, 0), Linear},
+                           {0.28f, Vector4(numberAt, 0, 0), Linear}})
+        .Alpha(flash, {{0, 0.9f}, {0.4f, 0.0f, InSine}})
+        .Tint(label, {{0, Color(1.0f, 0.36f, 0.38f, 1)}, {0.4f, labelColor}});
+}
+
+// ---- lead-in "READY" and the 3-2-1 countdown ------------------------------------------------------
+
+void BuildReady(Engine::Application& app, Node& hud, Managers::StateManager& state) {
+    Node& ready = Layer(hud, "Ready");
+    const Vector2 at{0, 70};
+    UI::Image& glow = Picture(app, ready, "Glow", "Glow", {0.3f, 0.55f, 1.0f, 0}, {0.5f, 0.5f}, at, {1100, 300});
+    UI::Image& ring = Picture(app, ready, "Ring", "Ring", {0.55f, 0.78f, 1.0f, 0}, {0.5f, 0.5f}, at, {380, 380});
+    UI::Text& text = HudText(ready, "ReadyText", "READY", 124, {0.5f, 0.5f}, at, {1200, 160}, Engine::TextAnchor::MiddleCenter);
+    text.SetLetterSpacing(28);
+    text.SetOutline(3, {0.12f, 0.32f, 0.85f, 1});
+    text.SetAlpha(0);
+
+    // Shown from the start of the lead-in until play starts, about three seconds.
+    auto& animator = ready.AddComponent<HudAnimator>();
+    animator.AddClip(std::string(HudClips::Ready), 2.9f)
+        .Alpha(text, {{0, 0.0f}, {0.3f, 1.0f}, {2.3f, 1.0f}, {2.8f, 0.0f, InSine}})
+        .Scale(text.GetNode(), {{0, 1.5f}, {0.3f, 1.0f}, {2.3f, 1.04f, Linear}, {2.8f, 1.18f, InSine}})
+        .Spacing(text, {{0, 80.0f}, {0.5f, 28.0f}})
+        .Alpha(ring, {{0, 0.0f}, {0.2f, 0.9f}, {0.7f, 0.5f}, {2.3f, 0.35f}, {2.8f, 0.0f}})
+        .Scale(ring.GetNode(), {{0, 0.3f}, {0.7f, 1.0f}, {2.3f, 1.12f, Linear}, {2.8f, 1.7f, InSine}})
+        .Alpha(glow, {{0, 0.0f}, {0.4f, 0.5f}, {2.3f, 0.3f}, {2.8f, 0.0f}});
+    ready.SetActive(false);
+    state.readyAnim = &ready;
+
+    UI::Text& counter = HudText(hud, "Counter", "", 200, {0.5f, 0.5f}, {0, 60}, {420, 260}, Engine::TextAnchor::MiddleCenter);
+    counter.SetOutline(4, {0.08f, 0.16f, 0.42f, 1});
+    UI::Image& counterRing = Picture(app, counter.GetNode(), "Ring", "Ring", {0.55f, 0.78f, 1.0f, 0}, {0.5f, 0.5f}, {0, 0}, {360, 360});
+    auto& tick = counter.GetNode().AddComponent<HudAnimator>();
+    tick.AddClip(std::string(HudClips::CountdownTick), 1.0f)
+        .Scale(counterRing.GetNode(), {{0, 0.72f}, {0.25f, 1.0f}, {1.0f, 1.14f, Linear}})
+        .Alpha(counterRing, {{0, 1.0f}, {1.0f, 0.1f, Linear}});
     counter.GetNode().SetActive(false);
     state.counterText = &counter;
+}
 
-    Node& complete = hud.CreateChild("CompleteAnim");
-    UI::RectTransform& completeRect = complete.AddComponent<UI::RectTransform>();
-    completeRect.Stretch();
-    UI::Text& completeText = HudText(complete, "CompleteText", "", 88, {0.5f, 0.5f}, {0, 120}, {1400, 120},
-                                     Engine::TextAnchor::MiddleCenter);
-    completeText.SetLetterSpacing(10);
-    completeText.SetOutline(3, {0.9f, 0.7f, 0.2f, 1});
+// ---- completion banner: a band sweeping in, the words closing up, a shine, then out ----------------
+
+struct BannerLook {
+    std::string_view clip;
+    Color band, glow, text, outline;
+};
+
+void BuildCompletion(Engine::Application& app, Node& hud, Managers::ScoreManager& score) {
+    Node& complete = Layer(hud, "CompleteAnim");
+    const Vector2 at{0, 150};
+    UI::Image& glow = Picture(app, complete, "Glow", "Glow", {1, 1, 1, 0}, {0.5f, 0.5f}, at, {1500, 440});
+    UI::Image& band = Picture(app, complete, "Band", "CompleteBand", {1, 1, 1, 0}, {0.5f, 0.5f}, at, {1920, 176});
+    UI::Text& text = HudText(complete, "CompleteText", "", 104, {0.5f, 0.5f}, at, {1600, 140}, Engine::TextAnchor::MiddleCenter);
+    text.SetLetterSpacing(16);
+    // The shine runs across the words inside a window the band's size.
+    Node& window = UI::CreateUiNode(complete, "ShineWindow").GetNode();
+    window.AddComponent<UI::RectMask>();
+    Put(*UI::RectTransform::Of(window), {0.5f, 0.5f}, at, {1500, 150});
+    UI::Image& shine = Picture(app, window, "Shine", "Shine", {1, 1, 1, 0}, {0.5f, 0.5f}, {-900, 0}, {170, 210});
     complete.SetActive(false);
     score.completeAnimPlayer = &complete;
-    score.completeAnimText = &completeText;
+    score.completeAnimText = &text;
 
-    // ---- pause panel --------------------------------------------------------------------------
+    const BannerLook looks[] = {
+        {HudClips::CompleteAp, {1.0f, 0.84f, 0.42f, 1}, {1.0f, 0.78f, 0.32f, 1}, {1.0f, 0.98f, 0.9f, 1}, {0.86f, 0.55f, 0.08f, 1}},
+        {HudClips::CompleteFc, {0.32f, 0.64f, 1.0f, 1}, {0.25f, 0.55f, 1.0f, 1}, {0.94f, 0.98f, 1.0f, 1}, {0.1f, 0.36f, 0.88f, 1}},
+        {HudClips::CompleteAc, {0.8f, 0.84f, 0.92f, 1}, {0.72f, 0.78f, 0.92f, 1}, {1.0f, 1.0f, 1.0f, 1}, {0.36f, 0.4f, 0.52f, 1}},
+    };
+    auto& animator = complete.AddComponent<HudAnimator>();
+    UI::Text* words = &text;
+    for (const BannerLook& look : looks) {
+        const Color outline = look.outline;
+        animator.AddClip(std::string(look.clip), 3.0f)
+            .HideAtEnd()
+            // Colours first: the alpha tracks below override their alpha.
+            .Track([words, outline](const Vector4&) { words->SetOutline(4, outline); }, {{0, 0.0f}})
+            .Tint(text, {{0, Rgba(look.text, 0)}})
+            .Tint(band, {{0, Rgba(look.band, 0.92f)}})
+            .Tint(glow, {{0, Rgba(look.glow, 0)}})
+            .Move(band.GetRect(), {{0, Vector4(at + Vector2(-1920, 0), 0, 0)},
+                                   {0.35f, Vector4(at, 0, 0)},
+                                   {2.5f, Vector4(at, 0, 0)},
+                                   {2.9f, Vector4(at + Vector2(1920, 0), 0, 0), InSine}})
+            .Alpha(glow, {{0.1f, 0.0f}, {0.5f, 0.6f}, {1.2f, 0.45f}, {2.5f, 0.4f}, {2.9f, 0.0f}})
+            .Scale(glow.GetNode(), {{0, 0.5f}, {0.5f, 1.0f}, {2.5f, 1.05f, Linear}})
+            .Alpha(text, {{0.12f, 0.0f}, {0.45f, 1.0f}, {2.5f, 1.0f}, {2.85f, 0.0f, InSine}})
+            .Spacing(text, {{0.12f, 64.0f}, {0.6f, 16.0f}, {2.5f, 20.0f, Linear}})
+            .Scale(text.GetNode(), {{0.12f, 1.12f}, {0.6f, 1.0f}})
+            .Alpha(shine, {{0.55f, 0.0f}, {0.6f, 0.85f}, {1.3f, 0.85f}, {1.35f, 0.0f}})
+            .Move(shine.GetRect(), {{0.6f, Vector4(-820, 0, 0, 0)}, {1.3f, Vector4(820, 0, 0, 0), InSine}});
+    }
+
+    // The completion sting, at the music volume when it plays.
+    if (Engine::Audio::AudioEngine* audio = app.GetAudio()) {
+        score.ownedCompleteMusicSource = std::make_unique<Engine::Audio::AudioSource>(audio->GetMixer());
+        if (auto clip = Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/Gameplay_Complete"))
+            score.ownedCompleteMusicSource->SetClip(std::move(clip));
+        score.completeMusicSource = score.ownedCompleteMusicSource.get();
+    }
+}
+
+// ---- pause button and panel -----------------------------------------------------------------------
+
+void BuildPauseButton(Engine::Application& app, Node& hud, Managers::StateManager& state) {
+    // StateManager sets the picture's colour: dim (alpha 150 / 255) and lit on a first press.
+    UI::Button& pauseButton = Build::AddButton(hud, "PauseButton", "", {1, 1, 1, 0.5882353f});
+    Put(pauseButton, {0, 1}, {28, -28}, {88, 88});
+    state.pauseButton = &pauseButton;
+    state.pauseImage = pauseButton.GetNode().GetComponent<UI::Image>();
+    if (TexturePtr picture = HudTexture(app, "PauseButton")) {
+        if (state.pauseImage) state.pauseImage->SetTexture(std::move(picture));
+        if (UI::Text* label = Build::LabelOf(pauseButton)) label->GetNode().SetActive(false);
+    } else if (UI::Text* label = Build::LabelOf(pauseButton)) {
+        label->SetText("II");
+        label->SetColor({0.1f, 0.12f, 0.18f, 1});
+    }
+}
+
+void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::StateManager& state) {
     UI::CanvasGroup& panel = Build::AddGroup(canvasNode, "PausePanel");
     state.pausePanel = &panel;
     Node& panelNode = panel.GetNode();
@@ -91,37 +387,82 @@ void BuildGameHud(Engine::Scene& scene, Node& canvasNode, Node& hud, Managers::L
     UI::Image& blurred = Build::AddImage(panelNode, "PauseBackGround", {1, 1, 1, 1});
     Put(blurred, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
     state.pauseBackGround = &blurred;
-    UI::Image& tint = Build::AddImage(panelNode, "Tint", {0.02f, 0.03f, 0.06f, 0.55f});
+    UI::Image& tint = Build::AddImage(panelNode, "Tint", {0.02f, 0.03f, 0.07f, 0.6f});
     tint.GetRect().Stretch();
 
-    // A dim figure at the right edge until the panel has its art (its opacity is animated to 1).
-    UI::Image& character = Build::AddImage(panelNode, "Character", {0.14f, 0.18f, 0.3f, 1});
-    Put(character, {1, 0.5f}, {0, 0}, {300, 640});
-    state.pauseCharacter = &character;
-
+    // The band whose height opens from 200 to 420; everything on it is clipped to it.
     UI::Image& band = Build::AddImage(panelNode, "Mask", {0.05f, 0.07f, 0.12f, 0.85f});
+    if (TexturePtr picture = HudTexture(app, "PauseBand")) {
+        band.SetTexture(std::move(picture));
+        band.SetColor({1, 1, 1, 1});
+    }
     band.GetRect().SetAnchors({0, 0.5f}, {1, 0.5f});
     band.GetRect().SetSizeDelta({0, 420});
     band.GetNode().AddComponent<UI::RectMask>();
     state.pauseMask = &band.GetRect();
 
-    UI::Text& pausedTitle = HudText(band.GetNode(), "Title", "PAUSED", 64, {0.5f, 0.5f}, {0, 110}, {800, 90},
+    // Contents sit left of centre: the figure takes the right third.
+    const float contentX = -250;
+    UI::Text& pausedTitle = HudText(band.GetNode(), "Title", "PAUSED", 84, {0.5f, 0.5f}, {contentX, 100}, {900, 110},
                                     Engine::TextAnchor::MiddleCenter);
-    pausedTitle.SetLetterSpacing(16);
+    pausedTitle.SetLetterSpacing(26);
+    pausedTitle.SetOutline(2, {0.1f, 0.25f, 0.7f, 1});
+    UI::Image& rule = Build::AddImage(band.GetNode(), "Rule", {0.55f, 0.75f, 1.0f, 0.5f});
+    Put(rule, {0.5f, 0.5f}, {contentX, 36}, {1080, 2});
+    rule.SetRaycastTarget(false);
+
+    const TexturePtr frame = HudTexture(app, "ButtonFrame");
     const struct {
         const char* name;
         const char* label;
+        const char* icon;
         Color color;
         float x;
         UI::Button** slot;
-    } buttons[] = {{"BackButton", "Back", {0.35f, 0.38f, 0.45f, 1}, -380, &state.backButton},
-                   {"RestartButton", "Restart", {0.75f, 0.45f, 0.2f, 1}, 0, &state.restartButton},
-                   {"ContinueButton", "Continue", {0.2f, 0.55f, 0.9f, 1}, 380, &state.continueButton}};
+    } buttons[] = {{"BackButton", "Back", "IconBack", {0.72f, 0.77f, 0.88f, 1}, contentX - 380, &state.backButton},
+                   {"RestartButton", "Restart", "IconRestart", {1.0f, 0.7f, 0.36f, 1}, contentX, &state.restartButton},
+                   {"ContinueButton", "Continue", "IconContinue", {0.42f, 0.76f, 1.0f, 1}, contentX + 380, &state.continueButton}};
     for (const auto& b : buttons) {
-        UI::Button& button = Build::AddButton(band.GetNode(), b.name, b.label, b.color);
-        Put(button, {0.5f, 0.5f}, {b.x, -50}, {300, 100});
+        UI::Button& button = Build::AddButton(band.GetNode(), b.name, b.label, frame ? b.color : b.color * Color(0.6f, 0.6f, 0.6f, 1));
+        Put(button, {0.5f, 0.5f}, {b.x, -70}, {340, 112});
+        if (frame)
+            if (auto* image = button.GetNode().GetComponent<UI::Image>()) image->SetTexture(frame);
+        if (UI::Text* label = Build::LabelOf(button)) {
+            label->SetFontSize(38);
+            label->SetLetterSpacing(3);
+            label->SetColor({1, 1, 1, 1});
+            label->SetOutline(1, {0.01f, 0.02f, 0.06f, 0.8f});
+            label->SetAlignment(Engine::TextAnchor::MiddleLeft);
+            label->GetRect().Stretch(112, 0, 16, 0);
+        }
+        Picture(app, button.GetNode(), "Icon", b.icon, b.color, {0, 0.5f}, {40, 0}, {60, 60});
         *b.slot = &button;
     }
+
+    // The figure at the right edge; it fades in and slides to −185 as the panel opens.
+    UI::Image& character = Build::AddImage(panelNode, "Character", {0.14f, 0.18f, 0.3f, 1});
+    if (TexturePtr picture = HudTexture(app, "PauseCharacter")) {
+        character.SetTexture(std::move(picture));
+        character.SetColor({1, 1, 1, 1});
+        Put(character, {1, 0.5f}, {0, 0}, {460, 920});
+    } else {
+        Put(character, {1, 0.5f}, {0, 0}, {300, 640});
+    }
+    character.SetRaycastTarget(false);
+    state.pauseCharacter = &character;
+}
+
+}  // namespace
+
+void BuildGameHud(Engine::Scene& scene, Node& canvasNode, Node& hud, Managers::LevelManager& level,
+                  Managers::StateManager& state, Managers::ScoreManager& score) {
+    Engine::Application& app = scene.App();
+    BuildTopBar(app, hud, level, score);
+    BuildCombo(app, hud, score);
+    BuildPauseButton(app, hud, state);
+    BuildReady(app, hud, state);
+    BuildCompletion(app, hud, score);
+    BuildPausePanel(app, canvasNode, state);
 }
 
 }  // namespace TOVAMI::Gameplay

@@ -14,11 +14,14 @@ namespace TOVAMI::Gameplay::Managers {
 
 namespace {
 
+// Alpha of the combo display while the combo is 0 or 1: present, but not shouting.
+constexpr float ComboIdleAlpha = 0.4f;
+
 void SetText(Engine::UI::Text* text, std::string value) {
     if (text) text->SetText(std::move(value));
 }
 
-// The completion display's text, which stands in for the completion clips.
+// The words the completion banner shows.
 const char* CompletionName(ScoreRecord::ComboState state) {
     switch (state) {
         case ScoreRecord::ComboState::AllPrecise: return "ALL PRECISE";
@@ -34,6 +37,7 @@ const char* CompletionName(ScoreRecord::ComboState state) {
 void ScoreManager::OnAwake() {
     SetText(scoreText, "0000000");
     SetText(comboText, "0");
+    if (comboGroup) comboGroup->SetAlpha(ComboIdleAlpha);
     if (autoPlayText) autoPlayText->GetNode().SetActive(Global::GlobalSettings::CurrentSettings().UsingAutoPlay());
 }
 
@@ -68,9 +72,10 @@ void ScoreManager::OnNoteJudged(HitAccuracy accuracy) {
     record.AddScoreRecord(accuracy);
 
     // Short texts: they fit the strings' inline buffer, so a judgement allocates nothing.
-    char combo[16];
-    std::snprintf(combo, sizeof combo, "%d", static_cast<int>(record.ToCombo(false)));
-    SetText(comboText, combo);
+    const int combo = static_cast<int>(record.ToCombo(false));
+    char comboDigits[16];
+    std::snprintf(comboDigits, sizeof comboDigits, "%d", combo);
+    SetText(comboText, comboDigits);
     SetText(scoreText, record.ToString());
     SetText(accText, FormatAccuracy(record.ToAccuracy()));
 
@@ -84,8 +89,11 @@ void ScoreManager::OnNoteJudged(HitAccuracy accuracy) {
         comboText->SetColor(color);
     }
 
+    if (comboGroup) comboGroup->SetAlpha(combo >= 2 ? 1.0f : ComboIdleAlpha);
+
     const bool kept = accuracy == HitAccuracy::Precise || accuracy == HitAccuracy::Great;
-    LastComboAnimState = kept ? "ComboAdd" : "ComboFail";
+    LastComboAnimState = kept ? HudClips::ComboAdd : HudClips::ComboFail;
+    if (comboAnim) comboAnim->Play(LastComboAnimState);
 
     if (!isCompleted) CheckForLastNote();
 }
@@ -95,16 +103,25 @@ void ScoreManager::CheckForLastNote() {
     const ScoreRecord& record = *CurrentScoreRecord;
     if (record.JudgedNoteCount() < record.NoteCount) return;
     const ScoreRecord::ComboState state = record.ToComboState();
-    const char* clip = CompletionName(state);
-    if (!clip || record.ToResultLevel() < ScoreRecord::ResultLevel::S) return;
+    std::string_view clip;
+    switch (state) {
+        case ScoreRecord::ComboState::AllClear: clip = completeAnimAc; break;
+        case ScoreRecord::ComboState::FullCombo: clip = completeAnimFc; break;
+        case ScoreRecord::ComboState::AllPrecise: clip = completeAnimAp; break;
+        case ScoreRecord::ComboState::Failed: break;
+    }
+    if (clip.empty() || record.ToResultLevel() < ScoreRecord::ResultLevel::S) return;
 
     if (completeMusicSource) {
         completeMusicSource->SetVolume(Global::GlobalSettings::CurrentSettings().MusicVolume);
         completeMusicSource->Stop();
         completeMusicSource->Play();
     }
-    SetText(completeAnimText, clip);
-    if (completeAnimPlayer) completeAnimPlayer->SetActive(true);
+    SetText(completeAnimText, CompletionName(state));
+    if (completeAnimPlayer) {
+        completeAnimPlayer->SetActive(true);
+        if (auto* player = completeAnimPlayer->GetComponent<HudAnimator>()) player->Play(clip);
+    }
     CompletedState = state;
     isCompleted = true;
 }

@@ -6,6 +6,7 @@
 #include "engine/Resources.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/ui/Image.h"
+#include "gameplay/GameHud.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ProgressManager.h"
@@ -95,8 +96,7 @@ Engine::Task<> StateManager::CO_WaitTiming() {
             if (readyAnim) {
                 readyAnim->SetActive(true);
                 if (auto* frames = readyAnim->GetComponent<Engine::UI::FrameAnimation>()) frames->Play(0);
-                readyAnim->SetLocalScale(Engine::Vector3(1.25f));
-                TweenHelper::DoScale(*readyAnim, 1.0f, 0.4f);
+                if (auto* clip = readyAnim->GetComponent<HudAnimator>()) clip->Play(HudClips::Ready);
             }
             playedAnim = true;
         }
@@ -236,9 +236,11 @@ Engine::Task<> StateManager::CO_Continue() {
     }
     static constexpr const char* Digits[3] = {"3", "2", "1"};
     static constexpr float Scales[3] = {1.5f, 1.25f, 1.0f};
+    HudAnimator* tick = counter ? counter->GetComponent<HudAnimator>() : nullptr;
     for (int i = 0; i < 3; ++i) {
         if (counter) TweenHelper::DoScale(*counter, Scales[i], 0.2f).SetEase(Engine::Ease::OutSine);
         if (counterText) counterText->SetText(Digits[i]);
+        if (tick) tick->Play(HudClips::CountdownTick);
         UISoundManager::Play("Gameplay_Countdown");
         co_await Engine::WaitRealtime(1000);
     }

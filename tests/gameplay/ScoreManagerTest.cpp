@@ -14,8 +14,11 @@
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/headless/HeadlessAudio.h"
+#include "engine/ui/Group.h"
 #include "engine/ui/Text.h"
+#include "gameplay/GameHud.h"
 #include "gameplay/JudgementManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ScoreManager.h"
@@ -215,6 +218,135 @@ TEST(ScoreAccuracyText, TwoDecimalsHalvesToEven) {
         EXPECT_EQ(ScoreManager::FormatAccuracy(accuracy), c.text) << c.percent;
     }
     EXPECT_EQ(ScoreManager::FormatAccuracy(2.0f / 3.0f), "66.67%");
+}
+
+// ---- the clip player of the HUD ----------------------------------------------------------------
+
+TEST(HudClipPlayer, SamplesKeysAsAFunctionOfTimeAndHidesWhenAsked) {
+    Engine::Application app;
+    Engine::Node& node = app.GetScenes().ActiveScene().CreateNode("banner");
+    float value = -1;
+    auto& player = node.AddComponent<HudAnimator>();
+    player.AddClip("Fade", 1.0f)
+        .HideAtEnd()
+        .Track([&value](const Engine::Vector4& v) { value = v.x; },
+               {{0.2f, 10.0f}, {0.6f, 30.0f, Engine::Ease::Linear}, {1.0f, 20.0f, Engine::Ease::Linear}});
+
+    player.Play("NoSuchClip");
+    EXPECT_EQ(player.Current(), nullptr);
+    EXPECT_EQ(value, -1.0f) << "an unknown state plays nothing";
+
+    player.Play("Fade");
+    EXPECT_EQ(value, 10.0f) << "the first frame is shown at once, before the first key's time too";
+    EXPECT_EQ(player.StateName(), "Fade");
+    struct Mark {
+        double step;
+        float expected;
+    } const marks[] = {{0.1, 10.0f}, {0.3, 20.0f}, {0.4, 25.0f}};  // at 0.1, 0.4 and 0.8 s
+    for (const Mark& m : marks) {
+        app.StepFrame(m.step);
+        EXPECT_NEAR(value, m.expected, 1e-4f) << "at " << player.Time() << " s";
+    }
+    EXPECT_TRUE(node.ActiveSelf());
+    app.StepFrame(0.5);  // past the end: the last key holds and the node hides
+    EXPECT_EQ(value, 20.0f);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(node.ActiveSelf());
+
+    // Played again, it starts over from its first frame.
+    node.SetActive(true);
+    player.Play("Fade");
+    EXPECT_EQ(value, 10.0f);
+    EXPECT_EQ(player.PlayCount(), 2);
+}
+
+// The score display with a combo animator, a combo group and a completion animator with one clip
+// per combo state, as the game scene builds them.
+class AnimatedScoreDisplay : public ScoreDisplay {
+protected:
+    void SetUp() override {
+        ScoreDisplay::SetUp();
+        Engine::Node& combo = app.GetScenes().ActiveScene().CreateNode("comboDisplay");
+        comboAnim = &combo.AddComponent<HudAnimator>();
+        comboAnim->AddClip(std::string(HudClips::ComboAdd), 0.12f);
+        comboAnim->AddClip(std::string(HudClips::ComboFail), 0.4f);
+        score->comboAnim = comboAnim;
+        score->comboGroup = &combo.AddComponent<Engine::UI::CanvasGroup>();
+
+        completeAnim = &completion->AddComponent<HudAnimator>();
+        for (std::string_view name : {HudClips::CompleteAp, HudClips::CompleteFc, HudClips::CompleteAc})
+            completeAnim->AddClip(std::string(name), 3.0f).HideAtEnd();
+        constexpr int rate = Engine::Audio::AudioConfiguration{}.SampleRate;
+        music->SetClip(std::make_shared<Engine::Audio::AudioClip>("sting", rate, std::vector<float>(rate * 4, 0.0f)));
+    }
+
+    HudAnimator* comboAnim = nullptr;
+    HudAnimator* completeAnim = nullptr;
+};
+
+TEST_F(AnimatedScoreDisplay, EveryJudgementPlaysItsComboStateAndDimsAShortCombo) {
+    score->BeginRecord(10);
+    struct Step {
+        HitAccuracy accuracy;
+        std::string_view state;
+        float groupAlpha;  // the combo display is dimmed below a combo of 2
+    } const steps[] = {{HitAccuracy::Precise, HudClips::ComboAdd, 0.4f}, {HitAccuracy::Great, HudClips::ComboAdd, 1.0f},
+                       {HitAccuracy::Miss, HudClips::ComboFail, 0.4f}, {HitAccuracy::Precise, HudClips::ComboAdd, 0.4f},
+                       {HitAccuracy::Blur, HudClips::ComboFail, 0.4f}};
+    int plays = 0;
+    for (const Step& step : steps) {
+        Judge({step.accuracy});
+        const std::string at = std::string("after ") + std::string(ToString(step.accuracy));
+        EXPECT_EQ(comboAnim->StateName(), step.state) << at;
+        EXPECT_EQ(comboAnim->PlayCount(), ++plays) << at << ": one play per judgement";
+        EXPECT_TRUE(comboAnim->IsPlaying()) << at;
+        EXPECT_EQ(score->comboGroup->Alpha(), step.groupAlpha) << at;
+    }
+}
+
+TEST_F(AnimatedScoreDisplay, CompletionPlaysTheClipOfItsStateWithItsSoundOnce) {
+    struct Case {
+        const char* name;
+        int noteCount, precise, great, blur;
+        std::string_view clip;
+    } const cases[] = {{"all precise", 4, 4, 0, 0, HudClips::CompleteAp},
+                       {"full combo", 100, 98, 2, 0, HudClips::CompleteFc},
+                       {"all clear", 100, 99, 0, 1, HudClips::CompleteAc}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        music->Stop();
+        completion->SetActive(false);
+        const int playsBefore = completeAnim->PlayCount();
+        score->BeginRecord(c.noteCount);
+        JudgeMany(c.precise, HitAccuracy::Precise);
+        JudgeMany(c.great, HitAccuracy::Great);
+        JudgeMany(c.blur, HitAccuracy::Blur);
+        ASSERT_TRUE(score->isCompleted);
+        EXPECT_EQ(completeAnim->StateName(), c.clip);
+        EXPECT_EQ(completeAnim->PlayCount(), playsBefore + 1);
+        EXPECT_TRUE(completion->ActiveSelf());
+        EXPECT_TRUE(music->IsPlaying());
+        EXPECT_EQ(music->Volume(), 0.3f);
+
+        // Judgements after the completion neither replay the banner nor restart the sound.
+        app.StepFrame(0.5);
+        const double soundAt = music->Time();
+        JudgeMany(3, HitAccuracy::Precise);
+        EXPECT_EQ(completeAnim->PlayCount(), playsBefore + 1);
+        EXPECT_GE(music->Time(), soundAt);
+        app.StepFrame(3.0);
+        EXPECT_FALSE(completion->ActiveSelf()) << "the banner leaves at the end of its clip";
+    }
+
+    // A failed play that ends below S plays nothing.
+    music->Stop();
+    const int playsBefore = completeAnim->PlayCount();
+    score->BeginRecord(10);
+    JudgeMany(5, HitAccuracy::Precise);
+    JudgeMany(5, HitAccuracy::Miss);
+    EXPECT_FALSE(score->isCompleted);
+    EXPECT_EQ(completeAnim->PlayCount(), playsBefore);
+    EXPECT_FALSE(music->IsPlaying());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/headless/HeadlessHost.h"
 #include "engine/ui/RectTransform.h"
+#include "gameplay/GameHud.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ProgressManager.h"
@@ -383,6 +384,95 @@ TEST(Session, TempoPhaseAdvancesOnlyWhilePlaying) {
     const float paused = LevelManager::_bpmDuringTime;
     session.StepSeconds(1.0);
     EXPECT_EQ(LevelManager::_bpmDuringTime, paused);
+}
+
+TEST(Session, ReadyShowsFromTheSecondLeadInStepUntilPlayStarts) {
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    StateManager& state = session.State();
+    ASSERT_NE(state.readyAnim, nullptr);
+    auto* ready = state.readyAnim->GetComponent<Gameplay::HudAnimator>();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_FALSE(state.readyAnim->ActiveSelf());
+
+    // The lead-in starts with the level's start step; its second step finds the timer at 1 s or
+    // less and plays the clip from its start.
+    ASSERT_TRUE(session.Host().StepUntil([&] { return state.readyAnim->ActiveSelf(); }, 5));
+    EXPECT_LE(state._waitTime, 1.0f);
+    EXPECT_EQ(ready->StateName(), Gameplay::HudClips::Ready);
+    EXPECT_EQ(ready->PlayCount(), 1);
+    session.StepSeconds(1.5);
+    EXPECT_TRUE(state.readyAnim->ActiveSelf()) << "still shown in the middle of the lead-in";
+    EXPECT_EQ(ready->PlayCount(), 1) << "played once";
+
+    session.RunLeadIn();
+    EXPECT_FALSE(state.readyAnim->ActiveSelf()) << "hidden when play starts";
+    session.StepSeconds(2.0);
+    EXPECT_FALSE(state.readyAnim->ActiveSelf());
+    EXPECT_EQ(ready->PlayCount(), 1);
+}
+
+TEST(Session, PausePanelOpensAndClosesWithItsBandAndFigure) {
+    Session session(50, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepSeconds(1.0);
+    StateManager& state = session.State();
+    ASSERT_NE(state.pauseMask, nullptr);
+    ASSERT_NE(state.pauseCharacter, nullptr);
+    const Engine::UI::RectTransform& figure = state.pauseCharacter->GetRect();
+
+    state.PauseGame();
+    // The sequence opens the panel after the frame has been drawn: the entrance starts from a
+    // 200-high band and a hidden figure at the edge.
+    ASSERT_TRUE(session.Host().StepUntil([&] { return state.pausePanel->GetNode().ActiveSelf(); }, 5));
+    EXPECT_EQ(state.pauseMask->Size().y, 200.0f);
+    EXPECT_EQ(state.pauseCharacter->Alpha(), 0.0f);
+    EXPECT_EQ(figure.AnchoredPosition().x, 0.0f);
+    session.StepSeconds(0.06);
+    EXPECT_GT(state.pauseMask->Size().y, 200.0f) << "the band is opening";
+    EXPECT_LT(state.pauseMask->Size().y, 420.0f);
+    session.StepSeconds(0.5);
+    EXPECT_EQ(state.pauseMask->Size().y, 420.0f);
+    EXPECT_EQ(state.pauseCharacter->Alpha(), 1.0f);
+    EXPECT_EQ(figure.AnchoredPosition().x, -185.0f);
+    EXPECT_EQ(state.pausePanel->Alpha(), 1.0f);
+
+    auto* tick = state.counterText->GetNode().GetComponent<Gameplay::HudAnimator>();
+    ASSERT_NE(tick, nullptr);
+    state.ContinueGame();
+    session.StepSeconds(0.5);
+    EXPECT_EQ(state.pauseMask->Size().y, 200.0f);
+    EXPECT_EQ(state.pauseCharacter->Alpha(), 0.0f);
+    EXPECT_EQ(figure.AnchoredPosition().x, 0.0f);
+    EXPECT_EQ(tick->PlayCount(), 1) << "the countdown ring beats with each number";
+    ASSERT_TRUE(session.Host().StepUntil([&] { return !state.IsPaused; }, 200));
+    EXPECT_EQ(tick->PlayCount(), 3);
+}
+
+TEST(Session, CompletionBannerPlaysItsClipAndSoundThenLeaves) {
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    ScoreManager& score = *ScoreManager::Instance();
+    ASSERT_NE(score.completeAnimPlayer, nullptr);
+    auto* banner = score.completeAnimPlayer->GetComponent<Gameplay::HudAnimator>();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(score.completeMusicSource, nullptr);
+    EXPECT_NE(score.completeMusicSource->Clip(), nullptr) << "the completion sound is loaded from the content";
+    for (std::string_view clip : {score.completeAnimAp, score.completeAnimFc, score.completeAnimAc})
+        EXPECT_NE(banner->FindClip(clip), nullptr) << clip;
+
+    // Both notes of the chart judged Precise, as the judgement would report them.
+    score.OnNoteJudged(Gameplay::HitAccuracy::Precise);
+    score.OnNoteJudged(Gameplay::HitAccuracy::Precise);
+    ASSERT_TRUE(score.isCompleted);
+    EXPECT_TRUE(score.completeAnimPlayer->ActiveSelf());
+    EXPECT_EQ(banner->StateName(), Gameplay::HudClips::CompleteAp);
+    EXPECT_EQ(score.completeAnimText->GetText(), "ALL PRECISE");
+    EXPECT_TRUE(score.completeMusicSource->IsPlaying());
+    session.StepSeconds(1.0);
+    EXPECT_TRUE(score.completeAnimPlayer->ActiveSelf());
+    session.StepSeconds(2.5);
+    EXPECT_FALSE(score.completeAnimPlayer->ActiveSelf()) << "the banner leaves after its clip";
+    EXPECT_EQ(banner->PlayCount(), 1);
 }
 
 TEST(PauseBackGround, KeepsTheReferenceLayoutCovered) {

@@ -129,6 +129,16 @@ std::vector<SoundRecipe> Sounds() {
              for (int i = 0; i < 3; ++i) AddBell(s, 0.07 * i, Note(notes[i]), 0.2, 1);
              return s;
          }},
+        // The completion sting: a rising major arpeggio landing on a held chord with a shimmer.
+        {"Gameplay_Complete", [] {
+             auto s = Silence(2.2);
+             const int run[] = {72, 76, 79, 84};
+             for (int i = 0; i < 4; ++i) AddBell(s, 0.075 * i, Note(run[i]), 0.16, 0.8);
+             for (const int chord : {84, 88, 91, 96}) AddBell(s, 0.32, Note(chord), 0.6, 0.55);
+             for (int i = 0; i < 6; ++i) AddBell(s, 0.36 + 0.05 * i, Note(100 + (i % 3) * 3), 0.12, 0.18);
+             AddSweep(s, 520, 1560, 0.12);
+             return s;
+         }},
     };
 }
 

@@ -24,6 +24,7 @@
 
 #include "Art.h"
 #include "ChartGen.h"
+#include "HudArt.h"
 #include "Png.h"
 #include "Sounds.h"
 #include "Synth.h"
@@ -273,7 +274,7 @@ void BuildPictures(const Options& options, const json& catalogue) {
     for (const auto& art : catalogue.at("loadingBackgrounds"))
         WritePng(options.Out / "Textures/Loading" / ("BG_" + std::to_string(index++) + ".png"), Backdrop(960, 540, ReadArt(art, "", "")), false);
     const fs::path skin = options.Out / "Skins/Default";
-    for (const std::string kind : {"Click", "Drag", "Flick", "Hold", "DFlick"}) {
+    for (const std::string kind : {"Click", "Drag", "Flick", "Hold", "DFlick", "DFlick_Other"}) {
         WritePng(skin / ("Note_" + kind + ".png"), NoteTexture(kind, false), true);
         WritePng(skin / ("Note_" + kind + "_HL.png"), NoteTexture(kind, true), true);
     }
@@ -281,9 +282,9 @@ void BuildPictures(const Options& options, const json& catalogue) {
                                    "Track_Line", "Track_Applique", "Track_Light_P", "Track_Light_G"})
         WritePng(skin / (part + ".png"), TrackTexture(part), true);
     const auto& backgrounds = catalogue.at("playBackgrounds");
-    WritePng(skin / "BG_0.png", Backdrop(960, 540, ReadArt(backgrounds.at(0), "", "")), false);
-    WritePng(skin / "BG_1.png", Backdrop(960, 540, ReadArt(backgrounds.at(1), "", "")), false);
-    WritePng(skin / "BG_Applique.png", TrackTexture("Track_Applique"), true);
+    WritePng(skin / "BG_0.png", SkinBackground(960, 540, ReadArt(backgrounds.at(0), "", "")), false);
+    WritePng(skin / "BG_1.png", SkinBackground(960, 540, ReadArt(backgrounds.at(1), "", "")), false);
+    WritePng(skin / "BG_Applique.png", BackGroundApplique(), true);
 }
 
 void BuildChapters(const Options& options, const json& catalogue) {
@@ -399,6 +400,7 @@ int main(int argc, char** argv) {
             });
         BuildMusic(options);
         BuildPictures(options, catalogue);
+        WriteHudPictures(options.Out / "Textures/Gameplay");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

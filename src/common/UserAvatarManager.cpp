@@ -31,26 +31,8 @@ AvatarState& State() {
     return state;
 }
 
-std::string_view Trim(std::string_view text) {
-    // Unicode white space, as the catalogue may be edited with any editor.
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!Utils::IsWhiteSpace(Utils::NextCodePoint(text, next))) break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        std::size_t pos = start;
-        if (!Utils::IsWhiteSpace(Utils::NextCodePoint(text, pos))) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
-bool IsBlank(std::string_view text) { return Trim(text).empty(); }
+bool IsBlank(std::string_view text) { return Utils::TrimWhiteSpace(text).empty(); }
 
 void StoreUnlocked() {
     const nlohmann::json list = State().unlockedKeys;
@@ -80,12 +62,13 @@ void UserAvatarManager::ParseCatalogue(std::string_view text, Catalogue& catalog
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        const std::string_view line = Trim(text.substr(start, end - start));
+        const std::string_view line = Utils::TrimWhiteSpace(text.substr(start, end - start));
         start = end + 1;
         if (line.empty()) continue;
         const std::size_t space = line.find(' ');
-        const std::string_view id = space == std::string_view::npos ? Trim(line) : Trim(line.substr(0, space));
-        const std::string_view name = space == std::string_view::npos ? std::string_view() : Trim(line.substr(space + 1));
+        const bool named = space != std::string_view::npos;
+        const std::string_view id = Utils::TrimWhiteSpace(named ? line.substr(0, space) : line);
+        const std::string_view name = named ? Utils::TrimWhiteSpace(line.substr(space + 1)) : std::string_view();
         if (id.empty() || name.empty()) {
             Log::Error("Avatar list line without an id and a name key: " + std::string(line));
             continue;

@@ -7,4 +7,5 @@ namespace TOVAMI::Utils {
 using Engine::AppendUtf8;
 using Engine::IsWhiteSpace;
 using Engine::NextCodePoint;
+using Engine::TrimWhiteSpace;
 }  // namespace TOVAMI::Utils

@@ -68,4 +68,17 @@ bool IsWhiteSpace(char32_t c) {
     }
 }
 
+std::string_view TrimWhiteSpace(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!IsWhiteSpace(NextCodePoint(text, next))) break;
+        begin = next;
+    }
+    std::size_t end = begin;
+    for (std::size_t pos = begin; pos < text.size();)
+        if (!IsWhiteSpace(NextCodePoint(text, pos))) end = pos;
+    return text.substr(begin, end - begin);
+}
+
 }  // namespace TOVAMI::Engine

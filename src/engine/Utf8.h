@@ -20,4 +20,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 // White space as the Unicode White_Space property defines it.
 bool IsWhiteSpace(char32_t c);
 
+// `text` without leading and trailing Unicode white space (ideographic spaces included).
+std::string_view TrimWhiteSpace(std::string_view text);
+
 }  // namespace TOVAMI::Engine

@@ -40,24 +40,9 @@ constexpr float BandMaxWidth = 1640;
 constexpr float TextPadding = 64;  // between the text and each rounded end
 constexpr float CaptionFontSize = 44;
 
-// The text between leading and trailing Unicode white space (ideographic spaces included, which
-// captions in CJK scripts may well carry).
-std::string_view Trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!Utils::IsWhiteSpace(Utils::NextCodePoint(text, next))) break;
-        begin = next;
-    }
-    std::size_t end = begin;
-    for (std::size_t pos = begin; pos < text.size();) {
-        if (!Utils::IsWhiteSpace(Utils::NextCodePoint(text, pos))) end = pos;
-    }
-    return text.substr(begin, end - begin);
-}
 
 float ParseTime(std::string_view field) {
-    const std::optional<float> value = Utils::ParseFloat(Trim(field));
+    const std::optional<float> value = Utils::ParseFloat(Utils::TrimWhiteSpace(field));
     if (!value) throw std::invalid_argument("caption time is not a number: " + std::string(field));
     return *value;
 }
@@ -109,12 +94,12 @@ Engine::UI::Image& BandPart(Engine::Node& band, std::string name, const std::sha
 // ---- captions ------------------------------------------------------------------------------
 
 TutorialManager::TutorialData::TutorialData(std::string_view a, std::string_view b, std::string_view c)
-    : text(Trim(a)), start(ParseTime(b) - CaptionLead), end(ParseTime(c) + CaptionLead) {}
+    : text(Utils::TrimWhiteSpace(a)), start(ParseTime(b) - CaptionLead), end(ParseTime(c) + CaptionLead) {}
 
 std::vector<std::optional<TutorialManager::TutorialData>> TutorialManager::ParseTutorials(std::string_view script) {
     std::vector<std::optional<TutorialData>> result;
     for (const std::string& piece : StringHelper::FastSplit(script, ";", true)) {
-        const std::string_view entry = Trim(piece);
+        const std::string_view entry = Utils::TrimWhiteSpace(piece);
         if (entry.empty()) continue;
         const std::vector<std::string> fields = StringHelper::FastSplit(entry, ":", false);
         if (fields.size() < 3) {

@@ -798,10 +798,12 @@ GlRenderer::GlRenderer(GlRendererOptions options) : impl_(std::make_unique<Impl>
     if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed");
     impl_->Init();
     const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    // Smooth edges and sharp oblique textures where a GPU pays for them; a software renderer would
+    // pay on the CPU (anisotropic taps alone cost it a third of its frame rate on textured scenes).
+    const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                          name.find("Software") != std::string::npos;
+    if (software) impl_->MaxAnisotropy = 1;
     if (impl_->AutoSamples) {
-        // Smooth edges where a GPU pays for them; a software renderer would pay on the CPU.
-        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-                              name.find("Software") != std::string::npos;
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
         impl_->Samples = software ? 0 : std::min(4, static_cast<int>(most));

@@ -139,6 +139,25 @@ TexturePtr HudTexture(Engine::Application& app, const char* name) {
     return Engine::Resources::Load<Engine::Texture>(std::string(TextureFolder) + name);
 }
 
+// Shows the HUD picture `name` on `image` at its own colours; false (the image keeps its plain
+// colour) when the picture is missing.
+bool ShowPicture(Engine::Application& app, UI::Image& image, const char* name) {
+    TexturePtr picture = HudTexture(app, name);
+    if (!picture) return false;
+    image.SetTexture(std::move(picture));
+    image.SetColor({1, 1, 1, 1});
+    return true;
+}
+
+// A 6-unit strip along the top edge of the screen.
+void TopStrip(UI::Image& image) {
+    image.GetRect().SetAnchors({0, 1}, {1, 1});
+    image.GetRect().SetPivot({0.5f, 1});
+    image.GetRect().SetAnchoredPosition({0, 0});
+    image.GetRect().SetSizeDelta({0, 6});
+    image.SetRaycastTarget(false);
+}
+
 // A decorative picture (not a pointer target); a plain colour when the picture is missing.
 UI::Image& Picture(Engine::Application& app, Node& parent, std::string name, const char* texture, const Color& color,
                    Vector2 anchor, Vector2 position, Vector2 size) {
@@ -166,24 +185,12 @@ void BuildTopBar(Engine::Application& app, Node& hud, Managers::LevelManager& le
     shade.GetRect().SetAnchors({0, 1}, {1, 1});
     shade.GetRect().SetSizeDelta({0, 230});
 
-    UI::Image& track = Build::AddImage(hud, "ProgressTrack", {1, 1, 1, 0.12f});
-    track.GetRect().SetAnchors({0, 1}, {1, 1});
-    track.GetRect().SetPivot({0.5f, 1});
-    track.GetRect().SetAnchoredPosition({0, 0});
-    track.GetRect().SetSizeDelta({0, 6});
-    track.SetRaycastTarget(false);
+    TopStrip(Build::AddImage(hud, "ProgressTrack", {1, 1, 1, 0.12f}));
     UI::Image& progressBar = Build::AddImage(hud, "ProgressBar", {0.85f, 0.92f, 1.0f, 0.95f});
-    if (TexturePtr fill = HudTexture(app, "ProgressFill")) {
-        progressBar.SetTexture(std::move(fill));
-        progressBar.SetColor({1, 1, 1, 1});
-    }
-    progressBar.GetRect().SetAnchors({0, 1}, {1, 1});
-    progressBar.GetRect().SetPivot({0.5f, 1});
-    progressBar.GetRect().SetAnchoredPosition({0, 0});
-    progressBar.GetRect().SetSizeDelta({0, 6});
+    ShowPicture(app, progressBar, "ProgressFill");
+    TopStrip(progressBar);
     progressBar.SetFillMethod(UI::FillMethod::Horizontal);
     progressBar.SetFillAmount(0);
-    progressBar.SetRaycastTarget(false);
     level.mProgressBar = &progressBar;
 
     // Badge pictures by difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error;
@@ -392,10 +399,7 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
 
     // The band whose height opens from 200 to 420; everything on it is clipped to it.
     UI::Image& band = Build::AddImage(panelNode, "Mask", {0.05f, 0.07f, 0.12f, 0.85f});
-    if (TexturePtr picture = HudTexture(app, "PauseBand")) {
-        band.SetTexture(std::move(picture));
-        band.SetColor({1, 1, 1, 1});
-    }
+    ShowPicture(app, band, "PauseBand");
     band.GetRect().SetAnchors({0, 0.5f}, {1, 0.5f});
     band.GetRect().SetSizeDelta({0, 420});
     band.GetNode().AddComponent<UI::RectMask>();
@@ -441,13 +445,8 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
 
     // The figure at the right edge; it fades in and slides to −185 as the panel opens.
     UI::Image& character = Build::AddImage(panelNode, "Character", {0.14f, 0.18f, 0.3f, 1});
-    if (TexturePtr picture = HudTexture(app, "PauseCharacter")) {
-        character.SetTexture(std::move(picture));
-        character.SetColor({1, 1, 1, 1});
-        Put(character, {1, 0.5f}, {0, 0}, {460, 920});
-    } else {
-        Put(character, {1, 0.5f}, {0, 0}, {300, 640});
-    }
+    if (ShowPicture(app, character, "PauseCharacter")) Put(character, {1, 0.5f}, {0, 0}, {460, 920});
+    else Put(character, {1, 0.5f}, {0, 0}, {300, 640});
     character.SetRaycastTarget(false);
     state.pauseCharacter = &character;
 }

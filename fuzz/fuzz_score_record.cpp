@@ -2,7 +2,7 @@
 // accepts must come back unchanged through its written form, and every derived figure must be
 // computable; it may only fail with std::runtime_error.
 
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 
 #include <nlohmann/json.hpp>
 

@@ -14,7 +14,7 @@
 #include "profile/GameManager.h"
 #include "profile/GlobalSettings.h"
 #include "profile/LevelDataHelper.h"
-#include "profile/SceneDatabase.h"
+#include "common/SceneDatabase.h"
 
 namespace TOVAMI::App {
 

@@ -11,7 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "engine/Application.h"
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 #include "profile/LevelData.h"
 
 namespace TOVAMI::App {

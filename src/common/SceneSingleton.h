@@ -6,8 +6,8 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "profile/SceneDatabase.h"
-#include "profile/SceneName.h"
+#include "common/SceneDatabase.h"
+#include "common/SceneName.h"
 
 namespace TOVAMI::Utils::Singleton {
 

@@ -11,7 +11,7 @@
 
 #include "engine/Math.h"
 #include "engine/Render.h"
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 
 namespace TOVAMI::Gameplay::Effects {
 

@@ -13,7 +13,7 @@
 #include "engine/Math.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/HitSoundPlayer.h"
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 
 namespace TOVAMI::Engine {
 class ParticleSystem;

@@ -11,7 +11,7 @@
 #include "engine/Event.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 
 namespace TOVAMI::Gameplay::Controls {
 class NoteControl;

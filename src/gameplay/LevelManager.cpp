@@ -18,7 +18,7 @@
 #include "gameplay/TrackControl.h"
 #include "profile/GlobalSettings.h"
 #include "profile/LevelDataHelper.h"
-#include "profile/SceneDatabase.h"
+#include "common/SceneDatabase.h"
 
 namespace TOVAMI::Gameplay::Managers {
 

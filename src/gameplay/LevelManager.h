@@ -16,7 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "profile/LevelData.h"
-#include "profile/SceneName.h"
+#include "common/SceneName.h"
 
 namespace TOVAMI::Gameplay::Controls {
 class TrackControl;

@@ -5,7 +5,7 @@
 
 #include "chart/ChartData.h"
 #include "engine/Math.h"
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 
 namespace TOVAMI::Gameplay::Controls {
 

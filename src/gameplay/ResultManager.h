@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 #include "profile/LevelData.h"
 
 namespace TOVAMI::Gameplay::Managers {

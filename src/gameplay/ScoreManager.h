@@ -12,7 +12,7 @@
 #include "engine/ui/Group.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameHud.h"
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 
 namespace TOVAMI::Gameplay::Managers {
 

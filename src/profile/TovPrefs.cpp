@@ -3,7 +3,7 @@
 #include "chart/StringEncryptor.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 #include "profile/GameManager.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "engine/Application.h"
 #include "profile/GameManager.h"
-#include "profile/SceneDatabase.h"
+#include "common/SceneDatabase.h"
 
 namespace TOVAMI {
 namespace {

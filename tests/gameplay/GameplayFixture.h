@@ -32,7 +32,7 @@
 #include "engine/Scene.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/InstantiateManager.h"
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 #include "gameplay/JudgementManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"

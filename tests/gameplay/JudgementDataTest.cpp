@@ -1,4 +1,4 @@
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gameplay/ScoreManager.h"
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 
 namespace TOVAMI::Gameplay {
 namespace {

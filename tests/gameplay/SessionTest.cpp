@@ -23,7 +23,7 @@
 #include "gameplay/StateManager.h"
 #include "profile/GlobalSettings.h"
 #include "profile/LevelDataHelper.h"
-#include "profile/SceneDatabase.h"
+#include "common/SceneDatabase.h"
 
 namespace TOVAMI::Testing {
 namespace {

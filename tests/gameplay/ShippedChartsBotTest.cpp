@@ -21,7 +21,7 @@
 #include "gameplay/JudgementManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ResultManager.h"
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 #include "profile/CatalogueIndex.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"

@@ -12,7 +12,7 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 #include "profile/GameManager.h"
 #include "profile/TovPrefs.h"
 

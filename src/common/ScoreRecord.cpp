@@ -1,4 +1,4 @@
-#include "gameplay/ScoreRecord.h"
+#include "common/ScoreRecord.h"
 
 #include <algorithm>
 #include <cmath>

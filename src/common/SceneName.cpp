@@ -1,4 +1,4 @@
-#include "profile/SceneName.h"
+#include "common/SceneName.h"
 
 #include <functional>
 

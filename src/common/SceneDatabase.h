@@ -1,7 +1,7 @@
 #pragma once
 // The game's scenes and the panels of the central scene.
 
-#include "profile/SceneName.h"
+#include "common/SceneName.h"
 
 namespace TOVAMI::Global {
 

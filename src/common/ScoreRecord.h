@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gameplay/Judgement.h"
+#include "common/Judgement.h"
 
 namespace TOVAMI::Gameplay {
 

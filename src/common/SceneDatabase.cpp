@@ -1,4 +1,4 @@
-#include "profile/SceneDatabase.h"
+#include "common/SceneDatabase.h"
 
 namespace TOVAMI::Global {
 

@@ -25,103 +25,6 @@ using namespace SceneBuild;
 namespace UI = Engine::UI;
 namespace Build = Engine::UI::Build;
 
-// ---- clips --------------------------------------------------------------------------------------
-
-HudClip& HudClip::Track(Setter setter, std::vector<HudKey> keys) {
-    tracks_.push_back({std::move(setter), std::move(keys)});
-    return *this;
-}
-
-HudClip& HudClip::Scale(Node& node, std::vector<HudKey> keys) {
-    Node* n = &node;
-    return Track([n](const Vector4& v) { n->SetLocalScale(Vector3(v.x, v.x, 1)); }, std::move(keys));
-}
-
-HudClip& HudClip::ScaleXY(Node& node, std::vector<HudKey> keys) {
-    Node* n = &node;
-    return Track([n](const Vector4& v) { n->SetLocalScale(Vector3(v.x, v.y, 1)); }, std::move(keys));
-}
-
-HudClip& HudClip::Alpha(UI::Graphic& graphic, std::vector<HudKey> keys) {
-    UI::Graphic* g = &graphic;
-    return Track([g](const Vector4& v) { g->SetAlpha(v.x); }, std::move(keys));
-}
-
-HudClip& HudClip::Alpha(UI::CanvasGroup& group, std::vector<HudKey> keys) {
-    UI::CanvasGroup* g = &group;
-    return Track([g](const Vector4& v) { g->SetAlpha(v.x); }, std::move(keys));
-}
-
-HudClip& HudClip::Tint(UI::Graphic& graphic, std::vector<HudKey> keys) {
-    UI::Graphic* g = &graphic;
-    return Track([g](const Vector4& v) { g->SetColor(Color(v)); }, std::move(keys));
-}
-
-HudClip& HudClip::Move(UI::RectTransform& rect, std::vector<HudKey> keys) {
-    UI::RectTransform* r = &rect;
-    return Track([r](const Vector4& v) { r->SetAnchoredPosition({v.x, v.y}); }, std::move(keys));
-}
-
-HudClip& HudClip::Spacing(UI::Text& text, std::vector<HudKey> keys) {
-    UI::Text* t = &text;
-    return Track([t](const Vector4& v) { t->SetLetterSpacing(v.x); }, std::move(keys));
-}
-
-void HudClip::Sample(float time) const {
-    for (const TrackData& track : tracks_) {
-        const std::vector<HudKey>& keys = track.Keys;
-        if (keys.empty()) continue;
-        if (time <= keys.front().Time) {
-            track.Set(keys.front().Value);
-            continue;
-        }
-        if (time >= keys.back().Time) {
-            track.Set(keys.back().Value);
-            continue;
-        }
-        std::size_t next = 1;
-        while (keys[next].Time <= time) ++next;
-        const HudKey& from = keys[next - 1];
-        const HudKey& to = keys[next];
-        const float span = to.Time - from.Time;
-        const float t = span > 0 ? (time - from.Time) / span : 1.0f;
-        const float eased = to.Ease ? to.Ease(t) : t;
-        track.Set(from.Value + (to.Value - from.Value) * eased);
-    }
-}
-
-HudClip& HudAnimator::AddClip(std::string name, float length) {
-    clips_.push_back(std::make_unique<HudClip>(std::move(name), length));
-    return *clips_.back();
-}
-
-const HudClip* HudAnimator::FindClip(std::string_view name) const {
-    for (const auto& clip : clips_)
-        if (clip->Name() == name) return clip.get();
-    return nullptr;
-}
-
-void HudAnimator::Play(std::string_view name) { Play(FindClip(name)); }
-
-void HudAnimator::Play(const HudClip* clip) {
-    if (!clip) return;
-    current_ = clip;
-    time_ = 0;
-    playing_ = true;
-    ++playCount_;
-    clip->Sample(0);
-}
-
-void HudAnimator::Update() {
-    if (!playing_ || !current_) return;
-    time_ += App().GetTime().UnscaledDeltaTime();
-    const float length = current_->Length();
-    current_->Sample(std::min(time_, length));
-    if (time_ < length) return;
-    playing_ = false;
-    if (current_->HidesAtEnd()) GetNode().SetActive(false);
-}
-
 // ---- building -------------------------------------------------------------------------------------
 
 namespace {
@@ -165,7 +68,7 @@ UI::Image& Picture(Engine::Application& app, Node& parent, std::string name, con
     if (TexturePtr picture = HudTexture(app, texture)) image.SetTexture(std::move(picture));
     else image.SetAlpha(0);
     image.SetRaycastTarget(false);
-    Put(image, anchor, position, size);
+    Build::Place(image, anchor, position, size);
     return image;
 }
 
@@ -204,28 +107,28 @@ void BuildTopBar(Engine::Application& app, Node& hud, Managers::LevelManager& le
         if (texture) level.levelHarderTextures.push_back(std::move(texture));
     }
     UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
-    Put(badge, {0, 1}, {132, -30}, {80, 80});
+    Build::Place(badge, {0, 1}, {132, -30}, {80, 80});
     badge.SetPreserveAspect(true);
     badge.SetRaycastTarget(false);
     level.mLevelHarderImage = &badge;
 
     const Color shadow{0.01f, 0.02f, 0.06f, 0.85f};
-    UI::Text& title = HudText(hud, "MusicName", "", 42, {0, 1}, {228, -26}, {900, 54}, Engine::TextAnchor::MiddleLeft);
+    UI::Text& title = Build::HudText(hud, "MusicName", "", 42, {0, 1}, {228, -26}, {900, 54}, Engine::TextAnchor::MiddleLeft);
     title.SetShrinkToFit(true, 24);
     title.SetOutline(1.5f, shadow);
     level.mMusicName = &title;
-    UI::Text& harder = HudText(hud, "LevelHarder", "", 26, {0, 1}, {230, -78}, {600, 36}, Engine::TextAnchor::MiddleLeft);
+    UI::Text& harder = Build::HudText(hud, "LevelHarder", "", 26, {0, 1}, {230, -78}, {600, 36}, Engine::TextAnchor::MiddleLeft);
     harder.SetColor({0.78f, 0.85f, 0.97f, 1});
     harder.SetLetterSpacing(2);
     harder.SetOutline(1, shadow);
     level.mLevelHarder = &harder;
 
-    UI::Text& scoreText = HudText(hud, "Score", "0000000", 68, {1, 1}, {-44, -18}, {520, 80},
+    UI::Text& scoreText = Build::HudText(hud, "Score", "0000000", 68, {1, 1}, {-44, -18}, {520, 80},
                                   Engine::TextAnchor::MiddleRight);
     scoreText.SetLetterSpacing(4);
     scoreText.SetOutline(2, shadow);
     score.scoreText = &scoreText;
-    UI::Text& accuracy = HudText(hud, "Accuracy", "100.00%", 30, {1, 1}, {-50, -96}, {520, 40},
+    UI::Text& accuracy = Build::HudText(hud, "Accuracy", "100.00%", 30, {1, 1}, {-50, -96}, {520, 40},
                                  Engine::TextAnchor::MiddleRight);
     accuracy.SetColor({0.72f, 0.85f, 1.0f, 1});
     accuracy.SetLetterSpacing(2);
@@ -243,11 +146,11 @@ void BuildCombo(Engine::Application& app, Node& hud, Managers::ScoreManager& sco
 
     const Vector2 numberAt{0, -22};
     UI::Image& flash = Picture(app, node, "ComboFlash", "Glow", {1.0f, 0.22f, 0.28f, 0}, {0.5f, 1}, {0, 0}, {560, 160});
-    UI::Text& number = HudText(node, "Combo", "0", 78, {0.5f, 1}, numberAt, {500, 92}, Engine::TextAnchor::MiddleCenter);
+    UI::Text& number = Build::HudText(node, "Combo", "0", 78, {0.5f, 1}, numberAt, {500, 92}, Engine::TextAnchor::MiddleCenter);
     number.SetOutline(2, {0.01f, 0.02f, 0.06f, 0.85f});
     score.comboText = &number;
     const Color labelColor{0.8f, 0.88f, 1.0f, 1};
-    UI::Text& label = HudText(node, "ComboName", "COMBO", 22, {0.5f, 1}, {4, -112}, {400, 30}, Engine::TextAnchor::MiddleCenter);
+    UI::Text& label = Build::HudText(node, "ComboName", "COMBO", 22, {0.5f, 1}, {4, -112}, {400, 30}, Engine::TextAnchor::MiddleCenter);
     label.SetLetterSpacing(8);
     label.SetColor(labelColor);
     label.SetOutline(1, {0.01f, 0.02f, 0.06f, 0.85f});
@@ -280,7 +183,7 @@ void BuildReady(Engine::Application& app, Node& hud, Managers::StateManager& sta
     const Vector2 at{0, 70};
     UI::Image& glow = Picture(app, ready, "Glow", "Glow", {0.3f, 0.55f, 1.0f, 0}, {0.5f, 0.5f}, at, {1100, 300});
     UI::Image& ring = Picture(app, ready, "Ring", "Ring", {0.55f, 0.78f, 1.0f, 0}, {0.5f, 0.5f}, at, {380, 380});
-    UI::Text& text = HudText(ready, "ReadyText", "READY", 124, {0.5f, 0.5f}, at, {1200, 160}, Engine::TextAnchor::MiddleCenter);
+    UI::Text& text = Build::HudText(ready, "ReadyText", "READY", 124, {0.5f, 0.5f}, at, {1200, 160}, Engine::TextAnchor::MiddleCenter);
     text.SetLetterSpacing(28);
     text.SetOutline(3, {0.12f, 0.32f, 0.85f, 1});
     text.SetAlpha(0);
@@ -297,7 +200,7 @@ void BuildReady(Engine::Application& app, Node& hud, Managers::StateManager& sta
     ready.SetActive(false);
     state.readyAnim = &ready;
 
-    UI::Text& counter = HudText(hud, "Counter", "", 200, {0.5f, 0.5f}, {0, 60}, {420, 260}, Engine::TextAnchor::MiddleCenter);
+    UI::Text& counter = Build::HudText(hud, "Counter", "", 200, {0.5f, 0.5f}, {0, 60}, {420, 260}, Engine::TextAnchor::MiddleCenter);
     counter.SetOutline(4, {0.08f, 0.16f, 0.42f, 1});
     UI::Image& counterRing = Picture(app, counter.GetNode(), "Ring", "Ring", {0.55f, 0.78f, 1.0f, 0}, {0.5f, 0.5f}, {0, 0}, {360, 360});
     auto& tick = counter.GetNode().AddComponent<HudAnimator>();
@@ -320,12 +223,12 @@ void BuildCompletion(Engine::Application& app, Node& hud, Managers::ScoreManager
     const Vector2 at{0, 150};
     UI::Image& glow = Picture(app, complete, "Glow", "Glow", {1, 1, 1, 0}, {0.5f, 0.5f}, at, {1500, 440});
     UI::Image& band = Picture(app, complete, "Band", "CompleteBand", {1, 1, 1, 0}, {0.5f, 0.5f}, at, {1920, 176});
-    UI::Text& text = HudText(complete, "CompleteText", "", 104, {0.5f, 0.5f}, at, {1600, 140}, Engine::TextAnchor::MiddleCenter);
+    UI::Text& text = Build::HudText(complete, "CompleteText", "", 104, {0.5f, 0.5f}, at, {1600, 140}, Engine::TextAnchor::MiddleCenter);
     text.SetLetterSpacing(16);
     // The shine runs across the words inside a window the band's size.
     Node& window = UI::CreateUiNode(complete, "ShineWindow").GetNode();
     window.AddComponent<UI::RectMask>();
-    Put(*UI::RectTransform::Of(window), {0.5f, 0.5f}, at, {1500, 150});
+    Build::Place(*UI::RectTransform::Of(window), {0.5f, 0.5f}, at, {1500, 150});
     UI::Image& shine = Picture(app, window, "Shine", "Shine", {1, 1, 1, 0}, {0.5f, 0.5f}, {-900, 0}, {170, 210});
     complete.SetActive(false);
     score.completeAnimPlayer = &complete;
@@ -374,7 +277,7 @@ void BuildCompletion(Engine::Application& app, Node& hud, Managers::ScoreManager
 void BuildPauseButton(Engine::Application& app, Node& hud, Managers::StateManager& state) {
     // StateManager sets the picture's colour: dim (alpha 150 / 255) and lit on a first press.
     UI::Button& pauseButton = Build::AddButton(hud, "PauseButton", "", {1, 1, 1, 0.5882353f});
-    Put(pauseButton, {0, 1}, {28, -28}, {88, 88});
+    Build::Place(pauseButton, {0, 1}, {28, -28}, {88, 88});
     state.pauseButton = &pauseButton;
     state.pauseImage = pauseButton.GetNode().GetComponent<UI::Image>();
     if (TexturePtr picture = HudTexture(app, "PauseButton")) {
@@ -392,7 +295,7 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
     Node& panelNode = panel.GetNode();
 
     UI::Image& blurred = Build::AddImage(panelNode, "PauseBackGround", {1, 1, 1, 1});
-    Put(blurred, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+    Build::Place(blurred, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
     state.pauseBackGround = &blurred;
     UI::Image& tint = Build::AddImage(panelNode, "Tint", {0.02f, 0.03f, 0.07f, 0.6f});
     tint.GetRect().Stretch();
@@ -407,12 +310,12 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
 
     // Contents sit left of centre: the figure takes the right third.
     const float contentX = -250;
-    UI::Text& pausedTitle = HudText(band.GetNode(), "Title", "PAUSED", 84, {0.5f, 0.5f}, {contentX, 100}, {900, 110},
+    UI::Text& pausedTitle = Build::HudText(band.GetNode(), "Title", "PAUSED", 84, {0.5f, 0.5f}, {contentX, 100}, {900, 110},
                                     Engine::TextAnchor::MiddleCenter);
     pausedTitle.SetLetterSpacing(26);
     pausedTitle.SetOutline(2, {0.1f, 0.25f, 0.7f, 1});
     UI::Image& rule = Build::AddImage(band.GetNode(), "Rule", {0.55f, 0.75f, 1.0f, 0.5f});
-    Put(rule, {0.5f, 0.5f}, {contentX, 36}, {1080, 2});
+    Build::Place(rule, {0.5f, 0.5f}, {contentX, 36}, {1080, 2});
     rule.SetRaycastTarget(false);
 
     const TexturePtr frame = HudTexture(app, "ButtonFrame");
@@ -428,7 +331,7 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
                    {"ContinueButton", "Continue", "IconContinue", {0.42f, 0.76f, 1.0f, 1}, contentX + 380, &state.continueButton}};
     for (const auto& b : buttons) {
         UI::Button& button = Build::AddButton(band.GetNode(), b.name, b.label, frame ? b.color : b.color * Color(0.6f, 0.6f, 0.6f, 1));
-        Put(button, {0.5f, 0.5f}, {b.x, -70}, {340, 112});
+        Build::Place(button, {0.5f, 0.5f}, {b.x, -70}, {340, 112});
         if (frame)
             if (auto* image = button.GetNode().GetComponent<UI::Image>()) image->SetTexture(frame);
         if (UI::Text* label = Build::LabelOf(button)) {
@@ -445,8 +348,8 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
 
     // The figure at the right edge; it fades in and slides to −185 as the panel opens.
     UI::Image& character = Build::AddImage(panelNode, "Character", {0.14f, 0.18f, 0.3f, 1});
-    if (ShowPicture(app, character, "PauseCharacter")) Put(character, {1, 0.5f}, {0, 0}, {460, 920});
-    else Put(character, {1, 0.5f}, {0, 0}, {300, 640});
+    if (ShowPicture(app, character, "PauseCharacter")) Build::Place(character, {1, 0.5f}, {0, 0}, {460, 920});
+    else Build::Place(character, {1, 0.5f}, {0, 0}, {300, 640});
     character.SetRaycastTarget(false);
     state.pauseCharacter = &character;
 }

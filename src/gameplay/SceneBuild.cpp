@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ui/Widgets.h"
 
 namespace TOVAMI::Gameplay::SceneBuild {
 
@@ -46,16 +45,6 @@ Engine::MeshRenderer& AddMesh(Engine::Node& parent, std::string name, MeshPtr me
     renderer.SetMesh(std::move(mesh));
     renderer.SetSharedMaterial(std::move(material));
     return renderer;
-}
-
-Engine::UI::Text& HudText(Engine::Node& parent, std::string name, std::string text, float fontSize,
-                          Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size,
-                          Engine::TextAnchor alignment) {
-    Engine::UI::Text& label = Engine::UI::Build::AddText(parent, std::move(name), std::move(text), fontSize);
-    Put(label, anchor, position, size);
-    label.SetAlignment(alignment);
-    label.SetWrap(false);
-    return label;
 }
 
 }  // namespace TOVAMI::Gameplay::SceneBuild

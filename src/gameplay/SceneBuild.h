@@ -1,6 +1,5 @@
 #pragma once
-// Small builders shared by the game scene's 3D part and its HUD: materials, meshes on new nodes,
-// widgets placed on the 1920 × 1080 canvas.
+// Small builders shared by the game scene's 3D part and its HUD: materials and meshes on new nodes.
 
 #include <memory>
 #include <string>
@@ -10,8 +9,6 @@
 #include "engine/Node.h"
 #include "engine/Render.h"
 #include "engine/Renderers.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 
 namespace TOVAMI::Gameplay::SceneBuild {
 
@@ -37,17 +34,5 @@ MaterialPtr MakeMaterial(Engine::IRenderer* renderer, std::string name, const En
 // A new child node of `parent` drawing `mesh` with `material`.
 Engine::MeshRenderer& AddMesh(Engine::Node& parent, std::string name, MeshPtr mesh, MaterialPtr material,
                               const Engine::Vector3& position = Engine::Vector3(0));
-
-// Places a widget by its anchor (fractions of the 1920 × 1080 canvas) and pivot offset.
-template <class W>
-W& Put(W& widget, Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size) {
-    Engine::UI::RectTransform::Of(widget.GetNode())->Place(anchor, position, size);
-    return widget;
-}
-
-// A one-line text widget.
-Engine::UI::Text& HudText(Engine::Node& parent, std::string name, std::string text, float fontSize,
-                          Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size,
-                          Engine::TextAnchor alignment);
 
 }  // namespace TOVAMI::Gameplay::SceneBuild

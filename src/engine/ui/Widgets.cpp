@@ -213,4 +213,13 @@ Text* LabelOf(const Component& widget) {
     return label ? label->GetComponent<Text>() : nullptr;
 }
 
+Text& HudText(Node& parent, std::string name, std::string text, float fontSize, Vector2 anchor, Vector2 position,
+              Vector2 size, TextAnchor alignment) {
+    Text& label = AddText(parent, std::move(name), std::move(text), fontSize);
+    Place(label, anchor, position, size);
+    label.SetAlignment(alignment);
+    label.SetWrap(false);
+    return label;
+}
+
 }  // namespace TOVAMI::Engine::UI::Build

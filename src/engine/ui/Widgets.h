@@ -46,6 +46,18 @@ InputField& AddInputField(Node& parent, std::string name, std::string placeholde
 // A stretched group (alpha, interaction, input) named `name`.
 CanvasGroup& AddGroup(Node& parent, std::string name);
 
+// Places a widget as a fixed-size rectangle: anchors and pivot at `anchor` (fractions of the
+// parent), the pivot `position` away from it.
+template <class W>
+W& Place(W& widget, Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform::Of(widget.GetNode())->Place(anchor, position, size);
+    return widget;
+}
+
+// A one-line text placed like Place, aligned inside its rectangle.
+Text& HudText(Node& parent, std::string name, std::string text, float fontSize, Vector2 anchor, Vector2 position,
+              Vector2 size, TextAnchor alignment);
+
 // The "Label" text below a widget's node, or null.
 Text* LabelOf(const Component& widget);
 

@@ -9,10 +9,9 @@
 #include "gameplay/LevelManager.h"
 #include "gameplay/ResultManager.h"
 #include "gameplay/TestPlayLevel.h"
-#include "profile/CatalogueIndex.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"
-#include "profile/GlobalSettings.h"
+#include "profile/GameServices.h"
 #include "profile/LevelDataHelper.h"
 #include "common/SceneDatabase.h"
 
@@ -63,11 +62,7 @@ std::shared_ptr<Data::LevelData> GameLaunch::FindLevel(std::string_view identifi
 }
 
 int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
-    // Read once now, so that a damaged settings record is reported at start-up.
-    Global::GlobalSettings::CurrentSettings();
-    Engine::Node& managerNode = app.GetScenes().KeptScene().CreateNode("GameManager");
-    Global::GameManager& manager = managerNode.AddComponent<Global::GameManager>();
-    Data::CatalogueIndex::LoadInto(manager);
+    Global::GameServices::Install(app);
 
     std::shared_ptr<Data::LevelData> level;
     if (options.PlayFolder) {

@@ -145,7 +145,8 @@ void HitSoundManager::EnsureLoadedInto(Engine::Audio::HitSoundPlayer& player) {
 
 void HitSoundManager::OnAwake() {
     played_ = {};
-    Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
+    Global::GlobalSettings settings = Global::GlobalSettings::CurrentSettings();
+    bool reset = false;
     for (int i = 0; i < 3; ++i) {
         const char* category = SoundCategories[static_cast<std::size_t>(i)];
         std::string& id = SoundIdSetting(settings, i);
@@ -153,14 +154,13 @@ void HitSoundManager::OnAwake() {
         Engine::Audio::ClipPtr clip =
             locked ? nullptr : Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
         if (!clip) {
-            if (id != "Default") {
-                id = "Default";
-                Global::GlobalSettings::SaveSettings(settings);
-            }
+            reset = reset || id != "Default";
+            id = "Default";
             clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, "Default"));
         }
         SetHitSound(i, std::move(clip));
     }
+    if (reset) Global::GlobalSettings::SaveSettings(settings);
     RefreshVolumes();
 }
 

@@ -251,7 +251,7 @@ TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
         bool heard;
     };
     for (const Step step : {Step{0.005f, false}, Step{0.25f, true}}) {
-        Global::GlobalSettings::CurrentSettings().HitSoundVolume = step.volume;
+        Global::GlobalSettings::Change([&](Global::GlobalSettings& s) { s.HitSoundVolume = step.volume; });
         HitSoundManager::RefreshVolumes();
         EXPECT_EQ(HitSoundManager::PlayOptions().Volume, step.volume);
         device_->ClearCaptured();

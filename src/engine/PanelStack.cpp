@@ -1,6 +1,7 @@
 #include "engine/PanelStack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/Application.h"
 #include "engine/Log.h"

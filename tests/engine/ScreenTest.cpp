@@ -116,6 +116,12 @@ TEST_F(Screens, AFadedSwitchLandsBetweenFramesAndTheOverlayTakesTheTouches) {
     EXPECT_NEAR(static_cast<double>(alpha.size()), 0.25 * 60, 1.0);  // the fade-out's frames
     for (std::size_t i = 1; i < alpha.size(); ++i) EXPECT_GE(alpha[i], alpha[i - 1]);
     EXPECT_EQ(alpha.back(), 1.0f) << "the switch landed before the screen was covered";
+    // Drawn last, over the whole screen.
+    ASSERT_FALSE(host_.Renderer().LastFrame().empty());
+    const Headless::DrawRecord& top = host_.Renderer().LastFrame().back();
+    EXPECT_EQ(top.Tag, "Fade");
+    EXPECT_EQ(top.ScreenRect.Width, 1920.0f);
+    EXPECT_EQ(top.ScreenRect.Height, 1080.0f);
 
     // Left and entered in the end-of-frame phase of one frame; no Update of A after it, B's from
     // the next frame on.

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "app/GameScenes.h"
 #include "common/NumberText.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ResultManager.h"
 #include "gameplay/TestPlayLevel.h"
@@ -96,8 +96,8 @@ int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
         }
         app.Quit();
     };
-    Gameplay::RegisterGameScene(app.GetScenes());
-    app.GetScenes().LoadScene(Gameplay::GameSceneName);
+    RegisterGameScenes(app.GetScenes());
+    app.GetScenes().LoadScene(Global::SceneDatabase::Gameplay.Name);
     return 0;
 }
 

@@ -2,8 +2,33 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/ScreenManager.h"
 
 namespace TOVAMI::Engine {
+
+namespace {
+
+// The screen interfaces on the roots of `scene`.
+std::vector<ScreenRoot*> ScreensOf(const Scene& scene) {
+    std::vector<ScreenRoot*> screens;
+    for (int i = 0; i < scene.RootCount(); ++i)
+        if (ScreenRoot* screen = scene.Root(i).GetComponent<ScreenRoot>(); screen && !screen->IsBeingDestroyed())
+            screens.push_back(screen);
+    return screens;
+}
+
+template <class F>
+void GuardScreen(ScreenRoot& screen, const char* hook, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + screen.GetNode().Name() + "': " + e.what());
+    } catch (...) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + screen.GetNode().Name() + "'");
+    }
+}
+
+}  // namespace
 
 Scene::Scene(Application& app, std::string name, bool kept) : app_(&app), name_(std::move(name)), kept_(kept) {}
 
@@ -84,22 +109,50 @@ void SceneManager::Step() {
     for (const auto& load : loads_) {
         if (load->framesLoaded_ >= load->loadFrames_) continue;
         ++load->framesLoaded_;
-        load->SetProgress(0.9f * static_cast<float>(load->framesLoaded_) / static_cast<float>(load->loadFrames_));
+        // Exactly 0.9 when ready: waiting code compares with it.
+        load->SetProgress(load->framesLoaded_ == load->loadFrames_
+                              ? 0.9f
+                              : 0.9f * static_cast<float>(load->framesLoaded_) / static_cast<float>(load->loadFrames_));
     }
 }
 
 void SceneManager::Activate(const Entry& entry) {
-    while (!active_->roots_.empty()) app_.DestroyImmediate(*active_->roots_.back());
     // Builders are copied: a builder may register scenes.
     const SceneBuilder builder = entry.Builder;
     const std::string name = entry.Name;
+    const std::string from = active_->Name();
+    for (ScreenRoot* screen : ScreensOf(*active_))
+        GuardScreen(*screen, "OnLeave", [&] { screen->OnLeave(name); });
+    while (!active_->roots_.empty()) app_.DestroyImmediate(*active_->roots_.back());
     active_.reset(new Scene(app_, name, false));
     try {
         if (builder) builder(*active_);
     } catch (const std::exception& e) {
         Log::Error("Scene '" + name + "' failed to build: " + e.what());
     }
+    for (ScreenRoot* screen : ScreensOf(*active_)) {
+        screen->suspended_ = covers_ > 0;
+        GuardScreen(*screen, "OnEnter", [&] { screen->OnEnter(from); });
+    }
     sceneLoaded_.Invoke(*active_);
+}
+
+void SceneManager::CoverScreen() {
+    if (covers_++ > 0) return;
+    for (ScreenRoot* screen : ScreensOf(*active_)) {
+        if (screen->suspended_) continue;
+        screen->suspended_ = true;
+        GuardScreen(*screen, "OnSuspend", [screen] { screen->OnSuspend(); });
+    }
+}
+
+void SceneManager::UncoverScreen() {
+    if (covers_ == 0 || --covers_ > 0) return;
+    for (ScreenRoot* screen : ScreensOf(*active_)) {
+        if (!screen->suspended_) continue;
+        screen->suspended_ = false;
+        GuardScreen(*screen, "OnResume", [screen] { screen->OnResume(); });
+    }
 }
 
 void SceneManager::ApplyPending() {

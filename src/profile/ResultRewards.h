@@ -42,7 +42,7 @@ struct ResultRewards {
     // tables do not cover the difficulty, the result level or a new mirror level.
     static ResultRewards Compute(const Data::NumericalConfigsObject& configs, float difficulty,
                                  Gameplay::ScoreRecord::ResultLevel level, bool isFirstPlay, std::int32_t totalExp);
-    // The same for a play of `level` on its UsingLevelHarder, from the shipped configuration and
+    // The same for a play of `level` on its UsingLevelHarder, from the configuration asset and
     // the current Exp.
     static ResultRewards ForPlay(const Data::LevelData& level, const Gameplay::ScoreRecord& record, bool isFirstPlay);
 

@@ -40,12 +40,16 @@ protected:
         Data::LevelData::ResetUnlockedHarderDict();
     }
     void PrepareProfile() override {
+        // Rewards: difficulties 0 and 1; 10 Exp per play whatever the result.
+        std::string expRewards;
+        for (int level = 0; level < 8; ++level) expRewards += std::string(level ? ", " : "") + R"({"firstRewards": 0, "continueRewards": 10})";
         WriteContent("DataAssets/GlobalNumericalConfigs.json", R"({
             "mirrorLevelConfig": [{"expBegin": 0, "fluidiumRewards": 0}, {"expBegin": 100, "fluidiumRewards": 20},
                                   {"expBegin": 250, "fluidiumRewards": 30}],
-            "resultRewardConfig": {"prismRewardsList": [{"firstRewards": 20, "continueRewards": 5}],
-                                   "prismRewardsRate": [0, 0.5, 0.8, 1, 1.2, 1.5, 1.8, 2],
-                                   "expRewardsList": [{"firstRewards": 0, "continueRewards": 10}]}})");
+            "resultRewardConfig": {
+                "prismRewardsList": [{"firstRewards": 20, "continueRewards": 5}, {"firstRewards": 30, "continueRewards": 8}],
+                "prismRewardsRate": [0, 0.5, 0.8, 1, 1.2, 1.5, 1.8, 2],
+                "expRewardsList": [)" + expRewards + "]}}");
         WriteContent("Languages/Keyword/en",
                      "unlocklogic.message.logicnotable Not#space#met:#space#{0}\n"
                      "unlocklogic.message.logicwithnumber No.{0}\n"

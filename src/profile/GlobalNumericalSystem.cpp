@@ -66,7 +66,8 @@ std::int32_t Read(const Currency& currency, std::int32_t high = Int32Max) {
 }
 
 // The range check looks at the value asked for; the bounds apply to what is kept.
-void Write(Currency& currency, std::int32_t value, std::int32_t low = Int32Min, std::int32_t high = Int32Max) {
+void Write(Currency& currency, std::int32_t value, std::int32_t low = Int32Min,
+           std::int32_t high = Int32Max) {
     EnsureInited();
     if (!WithinRange(value, currency)) return;
     value = std::clamp(value, low, high);
@@ -99,14 +100,18 @@ void GlobalNumericalSystem::SetCurrentFluidium(std::int32_t value) { Write(Live(
 
 void GlobalNumericalSystem::SetCurrentExp(std::int32_t value) { Write(Live().exp, value); }
 
-std::string GlobalNumericalSystem::EncodeSavedForm(std::int32_t prism, std::int32_t fluidium, std::int32_t exp) {
+std::string GlobalNumericalSystem::EncodeSavedForm(std::int32_t prism, std::int32_t fluidium,
+                                                   std::int32_t exp) {
     // Products in 64 bits: Exp has no upper bound.
-    const std::string plain = std::to_string(prism * PrismFactor) + "~" + std::to_string(fluidium * FluidiumFactor) +
-                              "~" + std::to_string(exp * ExpFactor);
+    const std::string plain = std::to_string(prism * PrismFactor) + "~" +
+                              std::to_string(fluidium * FluidiumFactor) + "~" +
+                              std::to_string(exp * ExpFactor);
     const std::string digest = StringEncryptor::EncryptMD5(plain);
-    const std::u16string cipher = StringEncryptor::ToUtf16(StringEncryptor::Inverse(StringEncryptor::Encrypt(plain)));
+    const std::u16string cipher =
+        StringEncryptor::ToUtf16(StringEncryptor::Inverse(StringEncryptor::Encrypt(plain)));
     const std::size_t cut = cipher.size() - TailLength;
-    const std::string spliced = StringEncryptor::FromUtf16(cipher.substr(0, cut)) + StringEncryptor::Inverse(digest) +
+    const std::string spliced = StringEncryptor::FromUtf16(cipher.substr(0, cut)) +
+                                StringEncryptor::Inverse(digest) +
                                 StringEncryptor::FromUtf16(cipher.substr(cut));
     return StringEncryptor::Encrypt(spliced);
 }
@@ -127,12 +132,14 @@ void GlobalNumericalSystem::Init() {
     std::string plain;
     try {
         const std::u16string spliced = StringEncryptor::ToUtf16(StringEncryptor::Decrypt(stored));
-        if (spliced.size() < DigestLength + TailLength) throw std::length_error("The saved currencies are too short");
+        if (spliced.size() < DigestLength + TailLength)
+            throw std::length_error("The saved currencies are too short");
         const std::size_t digestAt = spliced.size() - DigestLength - TailLength;
         const std::string cipher =
             StringEncryptor::FromUtf16(spliced.substr(0, digestAt) + spliced.substr(digestAt + DigestLength));
         plain = StringEncryptor::Decrypt(StringEncryptor::Inverse(cipher));
-        const std::string digest = StringEncryptor::Inverse(StringEncryptor::FromUtf16(spliced.substr(digestAt, DigestLength)));
+        const std::string digest =
+            StringEncryptor::Inverse(StringEncryptor::FromUtf16(spliced.substr(digestAt, DigestLength)));
         if (digest != StringEncryptor::EncryptMD5(plain)) return;
     } catch (const std::exception& error) {
         Engine::Log::Error(error.what());
@@ -162,7 +169,9 @@ void GlobalNumericalSystem::Reset() {
     state.inited = false;
 }
 
-std::int32_t GlobalNumericalSystem::CurrentMirrorLevel() { return GetMirrorLevelAndExpOver(CurrentExp()).first; }
+std::int32_t GlobalNumericalSystem::CurrentMirrorLevel() {
+    return GetMirrorLevelAndExpOver(CurrentExp()).first;
+}
 
 std::pair<std::int32_t, std::int32_t> GlobalNumericalSystem::GetMirrorLevelAndExpOver(std::int32_t totalExp) {
     return GetMirrorLevelAndExpOver(totalExp, GameManager::GlobalNumericalConfigs().mirrorLevelConfig);
@@ -177,12 +186,14 @@ std::pair<std::int32_t, std::int32_t> GlobalNumericalSystem::GetMirrorLevelAndEx
     return {static_cast<std::int32_t>(level), totalExp - table[level].expBegin};
 }
 
-float GlobalNumericalSystem::GetMirrorLevelProgress(std::int32_t totalExp, std::span<const Data::MirrorLevelConfig> table) {
+float GlobalNumericalSystem::GetMirrorLevelProgress(std::int32_t totalExp,
+                                                    std::span<const Data::MirrorLevelConfig> table) {
     const auto [level, over] = GetMirrorLevelAndExpOver(totalExp, table);
     if (over <= 0) return 0;
     const auto index = static_cast<std::size_t>(level);
-    const std::int64_t span = index + 1 < table.size() ? std::int64_t{table[index + 1].expBegin} - table[index].expBegin
-                                                       : std::int64_t{over} + 1;
+    const std::int64_t span = index + 1 < table.size()
+                                  ? std::int64_t{table[index + 1].expBegin} - table[index].expBegin
+                                  : std::int64_t{over} + 1;
     return std::clamp(static_cast<float>(over) / static_cast<float>(span), 0.0f, 1.0f);
 }
 

@@ -53,11 +53,12 @@ public:
     static std::pair<std::int32_t, std::int32_t> GetMirrorLevelAndExpOver(std::int32_t totalExp);
     // The same for a given table (ascending expBegin; level 0 is its first entry). (0, 0) when
     // the first level begins above `totalExp`.
-    static std::pair<std::int32_t, std::int32_t> GetMirrorLevelAndExpOver(std::int32_t totalExp,
-                                                                          std::span<const Data::MirrorLevelConfig> table);
+    static std::pair<std::int32_t, std::int32_t> GetMirrorLevelAndExpOver(
+        std::int32_t totalExp, std::span<const Data::MirrorLevelConfig> table);
     // The player bar's progress towards the next level, 0 … 1. At the last level the divisor is
     // the Exp beyond its start plus 1.
-    static float GetMirrorLevelProgress(std::int32_t totalExp, std::span<const Data::MirrorLevelConfig> table);
+    static float GetMirrorLevelProgress(std::int32_t totalExp,
+                                        std::span<const Data::MirrorLevelConfig> table);
 
     // The stored text of the saved form of three values.
     static std::string EncodeSavedForm(std::int32_t prism, std::int32_t fluidium, std::int32_t exp);

@@ -45,7 +45,8 @@ std::optional<float> RatingOf(const std::string& key, const GameManager* manager
     if (cut == std::string::npos || !manager) return std::nullopt;
     const auto level = manager->AllLevelsDiff.find(key.substr(0, cut));
     if (level == manager->AllLevelsDiff.end()) return std::nullopt;
-    const auto flag = static_cast<Data::LevelHarder>(Utils::ParseInt32(std::string_view(key).substr(cut + 1)).value_or(1));
+    const auto flag =
+        static_cast<Data::LevelHarder>(Utils::ParseInt32(std::string_view(key).substr(cut + 1)).value_or(1));
     const auto index = static_cast<std::size_t>(Data::LevelDataHelper::Index(flag));
     const auto ratings = Utils::Tools::StringHelper::FastSplit(level->second, ",", false);
     if (index >= ratings.size()) return 0.0f;
@@ -63,9 +64,11 @@ const std::string& GlobalResultSave::SaveKey() { return TovPrefs::BestPerformanc
 void GlobalResultSave::RefreshPerformances() {
     PerformanceMap best;
     if (TovPrefs::HasKey(SaveKey())) {
-        const auto json = nlohmann::ordered_json::parse(StringEncryptor::Decrypt(TovPrefs::GetString(SaveKey(), "")));
+        const auto json =
+            nlohmann::ordered_json::parse(StringEncryptor::Decrypt(TovPrefs::GetString(SaveKey(), "")));
         if (!json.is_object()) throw std::runtime_error("The stored best results are not a JSON object");
-        for (const auto& [key, value] : json.items()) best[key] = std::make_shared<ScoreRecord>(ScoreRecord::FromJson(value));
+        for (const auto& [key, value] : json.items())
+            best[key] = std::make_shared<ScoreRecord>(ScoreRecord::FromJson(value));
     }
     State& state = Live();
     state.best = std::move(best);
@@ -100,7 +103,8 @@ void GlobalResultSave::PushPerformance(std::string_view key) {
     State& state = Live();
     const std::string name(key);
     const auto committed = state.last.find(name);
-    if (committed == state.last.end()) throw std::out_of_range("PushPerformance: nothing committed for " + name);
+    if (committed == state.last.end())
+        throw std::out_of_range("PushPerformance: nothing committed for " + name);
     const auto stored = state.best.find(name);
     if (stored == state.best.end()) {
         state.best[name] = committed->second;
@@ -159,7 +163,8 @@ float GlobalResultSave::GetMirrorRank() {
     return ScoreRecord::CalculateMirrorRank(paramsA, paramsB);
 }
 
-std::pair<int, int> GlobalResultSave::GetChapterComboStateCount(std::string_view chapterId, Data::LevelHarder levelHarder,
+std::pair<int, int> GlobalResultSave::GetChapterComboStateCount(std::string_view chapterId,
+                                                                Data::LevelHarder levelHarder,
                                                                 ScoreRecord::ComboState comboState) {
     const auto asset = Data::ChapterDataObject::Load(chapterId);
     if (!asset) throw std::runtime_error("No chapter data asset for \"" + std::string(chapterId) + "\"");
@@ -171,7 +176,8 @@ std::pair<int, int> GlobalResultSave::GetChapterComboStateCount(std::string_view
         if (!Data::HasAll(level->levelHarder, levelHarder)) continue;
         ++total;
         const RecordPtr record = FindPerformance(level->identifier, levelHarder);
-        if (record->IsPlayed && static_cast<int>(record->ToComboState()) >= static_cast<int>(comboState)) ++reached;
+        if (record->IsPlayed && static_cast<int>(record->ToComboState()) >= static_cast<int>(comboState))
+            ++reached;
     }
     return {reached, total};
 }

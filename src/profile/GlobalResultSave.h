@@ -58,7 +58,8 @@ public:
     // (reached, total) over the levels of a chapter that offer `levelHarder`: reached counts the
     // played ones whose best combo state is `comboState` or better. Throws when the chapter has
     // no data asset.
-    static std::pair<int, int> GetChapterComboStateCount(std::string_view chapterId, Data::LevelHarder levelHarder,
+    static std::pair<int, int> GetChapterComboStateCount(std::string_view chapterId,
+                                                         Data::LevelHarder levelHarder,
                                                          Gameplay::ScoreRecord::ComboState comboState);
 
     // Forgets both maps, as at a new start (tests).

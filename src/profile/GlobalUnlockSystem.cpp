@@ -111,18 +111,27 @@ void GlobalUnlockSystem::PutScoreRecord(std::shared_ptr<Gameplay::ScoreRecord> r
     Put(Live().playingRecord, Live().lastRecord, std::move(record));
 }
 
-const std::shared_ptr<Data::ChapterData>& GlobalUnlockSystem::PlayingChapter() { return Live().playingChapter; }
+const std::shared_ptr<Data::ChapterData>& GlobalUnlockSystem::PlayingChapter() {
+    return Live().playingChapter;
+}
 const std::shared_ptr<Data::LevelData>& GlobalUnlockSystem::PlayingLevel() { return Live().playingLevel; }
-const std::shared_ptr<Gameplay::ScoreRecord>& GlobalUnlockSystem::PlayingRecord() { return Live().playingRecord; }
-const std::shared_ptr<Data::ChapterData>& GlobalUnlockSystem::LastPlayedChapter() { return Live().lastChapter; }
+const std::shared_ptr<Gameplay::ScoreRecord>& GlobalUnlockSystem::PlayingRecord() {
+    return Live().playingRecord;
+}
+const std::shared_ptr<Data::ChapterData>& GlobalUnlockSystem::LastPlayedChapter() {
+    return Live().lastChapter;
+}
 const std::shared_ptr<Data::LevelData>& GlobalUnlockSystem::LastPlayedLevel() { return Live().lastLevel; }
-const std::shared_ptr<Gameplay::ScoreRecord>& GlobalUnlockSystem::LastPlayedRecord() { return Live().lastRecord; }
+const std::shared_ptr<Gameplay::ScoreRecord>& GlobalUnlockSystem::LastPlayedRecord() {
+    return Live().lastRecord;
+}
 
 int GlobalUnlockSystem::GetIndex(const Data::LevelData& level) {
     const auto& chapter = Live().playingChapter;
     if (!chapter) return -1;
     const auto& levels = chapter->levelData;
-    const auto found = std::find_if(levels.begin(), levels.end(), [&level](const auto& each) { return each.get() == &level; });
+    const auto found = std::find_if(levels.begin(), levels.end(),
+                                    [&level](const auto& each) { return each.get() == &level; });
     return found == levels.end() ? -1 : static_cast<int>(found - levels.begin());
 }
 

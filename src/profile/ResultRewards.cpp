@@ -14,7 +14,8 @@ namespace TOVAMI::Global {
 namespace {
 
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b,
+                                                              std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -22,13 +23,15 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
 
 std::vector<ResultRewards::Card> ResultRewards::Cards() const {
     std::vector<Card> cards;
-    for (const Card card : {Card{Type::Exp, Exp}, Card{Type::Prism, Prism}, Card{Type::Fluidium, ShownFluidium()}})
+    for (const Card card :
+         {Card{Type::Exp, Exp}, Card{Type::Prism, Prism}, Card{Type::Fluidium, ShownFluidium()}})
         if (card.amount != 0) cards.push_back(card);
     return cards;
 }
 
 ResultRewards ResultRewards::Compute(const Data::NumericalConfigsObject& configs, float difficulty,
-                                     Gameplay::ScoreRecord::ResultLevel level, bool isFirstPlay, std::int32_t totalExp) {
+                                     Gameplay::ScoreRecord::ResultLevel level, bool isFirstPlay,
+                                     std::int32_t totalExp) {
     const Data::ResultRewardConfig& tables = configs.resultRewardConfig;
     const float wholeDifficulty = difficulty > 0 ? std::floor(difficulty) : 0.0f;
     if (!(wholeDifficulty < static_cast<float>(tables.prismRewardsList.size())))
@@ -44,23 +47,26 @@ ResultRewards ResultRewards::Compute(const Data::NumericalConfigsObject& configs
 
     const auto& table = configs.mirrorLevelConfig;
     rewards.MirrorLevelBefore = GlobalNumericalSystem::GetMirrorLevelAndExpOver(totalExp, table).first;
-    rewards.MirrorLevelAfter = GlobalNumericalSystem::GetMirrorLevelAndExpOver(SaturatingAdd(totalExp, rewards.Exp), table).first;
+    rewards.MirrorLevelAfter =
+        GlobalNumericalSystem::GetMirrorLevelAndExpOver(SaturatingAdd(totalExp, rewards.Exp), table).first;
     for (std::int32_t i = rewards.MirrorLevelAfter; i > std::max(rewards.MirrorLevelBefore, 0); --i)
         rewards.FluidiumByLevel.push_back(table.at(static_cast<std::size_t>(i)).fluidiumRewards);
     return rewards;
 }
 
-ResultRewards ResultRewards::ForPlay(const Data::LevelData& level, const Gameplay::ScoreRecord& record, bool isFirstPlay) {
+ResultRewards ResultRewards::ForPlay(const Data::LevelData& level, const Gameplay::ScoreRecord& record,
+                                     bool isFirstPlay) {
     const auto index = static_cast<std::size_t>(Data::LevelDataHelper::Index(level.UsingLevelHarder));
-    return Compute(GameManager::GlobalNumericalConfigs(), level.levelDifficulty.at(index), record.ToResultLevel(),
-                   isFirstPlay, GlobalNumericalSystem::CurrentExp());
+    return Compute(GameManager::GlobalNumericalConfigs(), level.levelDifficulty.at(index),
+                   record.ToResultLevel(), isFirstPlay, GlobalNumericalSystem::CurrentExp());
 }
 
 void ResultRewards::Grant() const {
     GlobalNumericalSystem::SetCurrentPrism(SaturatingAdd(GlobalNumericalSystem::CurrentPrism(), Prism));
     GlobalNumericalSystem::SetCurrentExp(SaturatingAdd(GlobalNumericalSystem::CurrentExp(), Exp));
     for (const std::int32_t fluidium : FluidiumByLevel)
-        GlobalNumericalSystem::SetCurrentFluidium(SaturatingAdd(GlobalNumericalSystem::CurrentFluidium(), fluidium));
+        GlobalNumericalSystem::SetCurrentFluidium(
+            SaturatingAdd(GlobalNumericalSystem::CurrentFluidium(), fluidium));
     GlobalNumericalSystem::Save();
 }
 

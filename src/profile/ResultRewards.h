@@ -41,10 +41,12 @@ struct ResultRewards {
     // the Prism table); `totalExp`: the Exp before the play. Throws std::out_of_range when the
     // tables do not cover the difficulty, the result level or a new mirror level.
     static ResultRewards Compute(const Data::NumericalConfigsObject& configs, float difficulty,
-                                 Gameplay::ScoreRecord::ResultLevel level, bool isFirstPlay, std::int32_t totalExp);
+                                 Gameplay::ScoreRecord::ResultLevel level, bool isFirstPlay,
+                                 std::int32_t totalExp);
     // The same for a play of `level` on its UsingLevelHarder, from the configuration asset and
     // the current Exp.
-    static ResultRewards ForPlay(const Data::LevelData& level, const Gameplay::ScoreRecord& record, bool isFirstPlay);
+    static ResultRewards ForPlay(const Data::LevelData& level, const Gameplay::ScoreRecord& record,
+                                 bool isFirstPlay);
 
     // Adds Prism, Exp and then the Fluidium level by level to the currencies, and saves them.
     void Grant() const;

@@ -41,11 +41,14 @@ std::int32_t FigureValue(std::string_view target) {
     return 0;
 }
 
-std::int32_t NumberOf(std::string_view value) { return Utils::ParseInt32(Utils::TrimWhiteSpace(value)).value_or(0); }
+std::int32_t NumberOf(std::string_view value) {
+    return Utils::ParseInt32(Utils::TrimWhiteSpace(value)).value_or(0);
+}
 
 std::string Lower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -79,20 +82,26 @@ bool Combine(LinkType link, bool a, bool b) {
     return false;
 }
 
-std::string TranslateBasic(std::string_view name) { return LanguageManager::Translate("basic." + Lower(name)); }
+std::string TranslateBasic(std::string_view name) {
+    return LanguageManager::Translate("basic." + Lower(name));
+}
 
 std::size_t ConditionIndex(std::int32_t index, std::size_t count) {
     if (index < 0 || static_cast<std::size_t>(index) >= count)
-        throw std::out_of_range("Unlock link names condition " + std::to_string(index) + " of " + std::to_string(count));
+        throw std::out_of_range("Unlock link names condition " + std::to_string(index) + " of " +
+                                std::to_string(count));
     return static_cast<std::size_t>(index);
 }
 
 template <class Map>
 const auto& CollectorValue(const Map& collectors, std::int32_t id) {
     const auto found = collectors.find(id);
-    if (found == collectors.end()) throw std::out_of_range("Unlock link names collector " + std::to_string(id) + " before it has a value");
+    if (found == collectors.end())
+        throw std::out_of_range("Unlock link names collector " + std::to_string(id) +
+                                " before it has a value");
     return found->second;
 }
+
 template <class T>
 void ReadIfPresent(const nlohmann::ordered_json& json, const char* name, T& field) {
     if (const auto it = json.find(name); it != json.end()) field = it->get<T>();
@@ -120,7 +129,8 @@ void UnlockSpending::Run() const {
     for (const auto& [currency, cost] : costs_) {
         const std::int64_t lowered = std::int64_t{CurrencyValue(currency).value_or(0)} - cost;
         SetCurrencyValue(currency, static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                       lowered, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
+                                       lowered, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max())));
         GlobalNumericalSystem::Save();
     }
 }
@@ -151,11 +161,12 @@ bool UnlockLogic::CheckLogic(UnlockSpending& afterCheck) const {
 std::string UnlockLogic::ToString() const {
     switch (logic) {
         case LogicType::NumericalCost:
-            return LanguageManager::TranslateFormat("unlocklogic.message.numericalcost", TranslateBasic(target), value);
+            return LanguageManager::TranslateFormat("unlocklogic.message.numericalcost",
+                                                    TranslateBasic(target), value);
         case LogicType::NumericalReached:
-            return LanguageManager::TranslateFormat("unlocklogic.message.numericalreached", TranslateBasic(target),
-                                                    LanguageManager::Translate("unlocklogic.comparison." + Lower(NameOf(comparison))),
-                                                    value);
+            return LanguageManager::TranslateFormat(
+                "unlocklogic.message.numericalreached", TranslateBasic(target),
+                LanguageManager::Translate("unlocklogic.comparison." + Lower(NameOf(comparison))), value);
     }
     return std::string(LanguageManager::UnknownText);
 }
@@ -210,7 +221,9 @@ bool UnlockLogicGroup::ExecuteLogics(std::string& failedMessage) const {
         for (const UnlockLogicLink& link : links) {
             const auto earlier = collectors.find(link.collector);
             const bool had = earlier != collectors.end();
-            const auto operand = [&](std::int32_t index) { return had && index >= count ? CollectorValue(collectors, index) : check(index); };
+            const auto operand = [&](std::int32_t index) {
+                return had && index >= count ? CollectorValue(collectors, index) : check(index);
+            };
             const bool a = operand(link.logicA);
             const bool b = operand(link.logicB);
             bool result = Combine(link.link, a, b);
@@ -227,7 +240,8 @@ bool UnlockLogicGroup::ExecuteLogics(std::string& failedMessage) const {
 std::string UnlockLogicGroup::ToString() const {
     if (logics.empty()) return {};
     if (links.empty()) {
-        const std::string joiner = "\n" + LanguageManager::Translate(allAnd ? "basic.and" : "basic.or") + "\n";
+        const std::string joiner =
+            "\n" + LanguageManager::Translate(allAnd ? "basic.and" : "basic.or") + "\n";
         std::string text;
         for (std::size_t k = 0; k < logics.size(); ++k) {
             if (k > 0) text += joiner;
@@ -241,9 +255,11 @@ std::string UnlockLogicGroup::ToString() const {
         const auto earlier = collectors.find(link.collector);
         const bool had = earlier != collectors.end();
         const auto operand = [&](std::int32_t index) {
-            return had && index >= count ? CollectorValue(collectors, index) : logics[ConditionIndex(index, logics.size())].ToString();
+            return had && index >= count ? CollectorValue(collectors, index)
+                                         : logics[ConditionIndex(index, logics.size())].ToString();
         };
-        std::string text = "[" + operand(link.logicA) + "\n" + TranslateBasic(NameOf(link.link)) + "\n" + operand(link.logicB) + "]";
+        std::string text = "[" + operand(link.logicA) + "\n" + TranslateBasic(NameOf(link.link)) + "\n" +
+                           operand(link.logicB) + "]";
         if (had) text = earlier->second + "\n" + TranslateBasic(NameOf(link.preLink)) + "\n" + text;
         collectors[link.collector] = std::move(text);
     }

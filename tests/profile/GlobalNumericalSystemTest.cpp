@@ -18,9 +18,13 @@ using Utils::Tools::StringEncryptor;
 
 class GlobalNumericalSystemTest : public Testing::ProgressionTest {
 protected:
-    static std::int32_t Mirror(const char* name) { return TovPrefs::GetInt(StringEncryptor::Encrypt(name), -1); }
+    static std::int32_t Mirror(const char* name) {
+        return TovPrefs::GetInt(StringEncryptor::Encrypt(name), -1);
+    }
     static void Store(const std::string& savedForm) { TovPrefs::SetString(GNS::SavedFormKey, savedForm); }
-    static std::vector<std::int32_t> Values() { return {GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()}; }
+    static std::vector<std::int32_t> Values() {
+        return {GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()};
+    }
 };
 
 TEST_F(GlobalNumericalSystemTest, AFreshProfileHasNothingAtMirrorLevel0) {
@@ -66,7 +70,8 @@ TEST_F(GlobalNumericalSystemTest, SaveAndARestartReproduceTheValues) {
     SetCurrencies(1234, 56, 789);
     GNS::Save();
     // The saved form: the cipher text with the digest spliced in before its last 8 characters.
-    const std::u16string spliced = StringEncryptor::ToUtf16(StringEncryptor::Decrypt(TovPrefs::GetString(GNS::SavedFormKey)));
+    const std::u16string spliced =
+        StringEncryptor::ToUtf16(StringEncryptor::Decrypt(TovPrefs::GetString(GNS::SavedFormKey)));
     ASSERT_GT(spliced.size(), 40u);
     const std::size_t digestAt = spliced.size() - 40;
     const std::string plain = StringEncryptor::Decrypt(StringEncryptor::Inverse(
@@ -109,12 +114,14 @@ TEST_F(GlobalNumericalSystemTest, AnAlteredDigestLeavesZeroSilentlyAndAnUnreadab
         EXPECT_TRUE(log.Entries().empty());
     }
     // The same form with its own digest is taken.
-    Store(StringEncryptor::Encrypt(cipher.substr(0, tail) + StringEncryptor::Inverse(StringEncryptor::EncryptMD5(plain)) +
+    Store(StringEncryptor::Encrypt(cipher.substr(0, tail) +
+                                   StringEncryptor::Inverse(StringEncryptor::EncryptMD5(plain)) +
                                    cipher.substr(tail)));
     Restart();
     EXPECT_EQ(Values(), (std::vector<std::int32_t>{500, 5, 50}));
 
-    for (const std::string& unreadable : {std::string("not base64!"), StringEncryptor::Encrypt("too short")}) {
+    for (const std::string& unreadable :
+         {std::string("not base64!"), StringEncryptor::Encrypt("too short")}) {
         Engine::ScopedLogCapture log;
         Store(unreadable);
         Restart();
@@ -129,11 +136,12 @@ TEST_F(GlobalNumericalSystemTest, PiecesThatAreNotNumbersCountAsZero) {
         const char* plain;
         std::vector<std::int32_t> values;
     };
-    for (const Case& c : {Case{"70~110~30", {10, 10, 10}}, Case{"70~x~30", {10, 0, 10}}, Case{"70", {10, 0, 0}},
-                          Case{"70~110~30~3", {10, 10, 0}}}) {
+    for (const Case& c : {Case{"70~110~30", {10, 10, 10}}, Case{"70~x~30", {10, 0, 10}},
+                          Case{"70", {10, 0, 0}}, Case{"70~110~30~3", {10, 10, 0}}}) {
         const std::string cipher = StringEncryptor::Inverse(StringEncryptor::Encrypt(c.plain));
         const std::size_t tail = cipher.size() - 8 * 3;
-        Store(StringEncryptor::Encrypt(cipher.substr(0, tail) + StringEncryptor::Inverse(StringEncryptor::EncryptMD5(c.plain)) +
+        Store(StringEncryptor::Encrypt(cipher.substr(0, tail) +
+                                       StringEncryptor::Inverse(StringEncryptor::EncryptMD5(c.plain)) +
                                        cipher.substr(tail)));
         Restart();
         EXPECT_EQ(Values(), c.values) << c.plain;
@@ -147,8 +155,8 @@ TEST_F(GlobalNumericalSystemTest, MirrorLevelIsTheLastLevelBegunAndProgressRunsT
         std::pair<std::int32_t, std::int32_t> level;
         float progress;
     };
-    for (const Case& c : {Case{0, {0, 0}, 0}, Case{99, {0, 99}, 0.99f}, Case{100, {1, 0}, 0}, Case{175, {1, 75}, 0.5f},
-                          Case{1000, {2, 750}, 750.0f / 751.0f}}) {
+    for (const Case& c : {Case{0, {0, 0}, 0}, Case{99, {0, 99}, 0.99f}, Case{100, {1, 0}, 0},
+                          Case{175, {1, 75}, 0.5f}, Case{1000, {2, 750}, 750.0f / 751.0f}}) {
         EXPECT_EQ(GNS::GetMirrorLevelAndExpOver(c.exp, table), c.level) << c.exp;
         EXPECT_EQ(GNS::GetMirrorLevelProgress(c.exp, table), c.progress) << c.exp;
     }

@@ -43,16 +43,16 @@ TEST_F(GlobalResultSaveTest, MirrorRankRatesEachKeyByItsLevelAndDifficulty) {
         float rank;  // of one perfect result under that key alone
     };
     const std::vector<Case> cases = {
-        {"A_8", 1.64f},                  // Havoc rated 13: (13 + 28) / 25
-        {"A_1", 8 / 25.0f},              // Easy rated 2
-        {"A_32", 35 / 25.0f},            // Test shares Rhythm's rating 11
-        {"A_0", 8 / 25.0f},              // no flag: index 0
-        {"A_x", 8 / 25.0f},              // not a number: Easy
-        {"Lv_1_1", 17 / 25.0f},          // a level id with "_" in it
-        {"A_16", 0},                     // Error has no rating in the index
-        {"A_3", 0},                      // not a single flag
-        {"Gone_8", 0},                   // no longer in the catalogue
-        {"A", 0},                        // no difficulty part
+        {"A_8", 1.64f},          // Havoc rated 13: (13 + 28) / 25
+        {"A_1", 8 / 25.0f},      // Easy rated 2
+        {"A_32", 35 / 25.0f},    // Test shares Rhythm's rating 11
+        {"A_0", 8 / 25.0f},      // no flag: index 0
+        {"A_x", 8 / 25.0f},      // not a number: Easy
+        {"Lv_1_1", 17 / 25.0f},  // a level id with "_" in it
+        {"A_16", 0},             // Error has no rating in the index
+        {"A_3", 0},              // not a single flag
+        {"Gone_8", 0},           // no longer in the catalogue
+        {"A", 0},                // no difficulty part
     };
     for (const Case& c : cases) {
         GlobalResultSave::Reset();
@@ -132,9 +132,10 @@ TEST_F(GlobalResultSaveTest, BestResultsAreStoredEncryptedAndReadBackAtTheNextSt
     Play("A_8", record);
     Play("Lv_1_1", Record(4, 0, 0, 0));
     GlobalResultSave::SavePerformances();
-    EXPECT_EQ(StringEncryptor::Decrypt(TovPrefs::GetString(GlobalResultSave::SaveKey())),
-              R"({"A_8":{"lc":3,"mc":5,"ex":7,"dv":2,"ht":1,"ak":0,"pd":true,"NoteCount":10,"JudgedNoteCount":10},)"
-              R"("Lv_1_1":{"lc":0,"mc":0,"ex":4,"dv":0,"ht":0,"ak":0,"pd":true,"NoteCount":4,"JudgedNoteCount":4}})");
+    EXPECT_EQ(
+        StringEncryptor::Decrypt(TovPrefs::GetString(GlobalResultSave::SaveKey())),
+        R"({"A_8":{"lc":3,"mc":5,"ex":7,"dv":2,"ht":1,"ak":0,"pd":true,"NoteCount":10,"JudgedNoteCount":10},)"
+        R"("Lv_1_1":{"lc":0,"mc":0,"ex":4,"dv":0,"ht":0,"ak":0,"pd":true,"NoteCount":4,"JudgedNoteCount":4}})");
 
     Restart();
     EXPECT_FALSE(GlobalResultSave::IsRefreshed());
@@ -154,7 +155,7 @@ TEST_F(GlobalResultSaveTest, BestResultsAreStoredEncryptedAndReadBackAtTheNextSt
 
 TEST_F(GlobalResultSaveTest, UnreadableStoredResultsAreReportedAndTriedAgain) {
     for (const std::string& stored : {std::string("not base64!"), StringEncryptor::Encrypt("[1, 2]"),
-                                     StringEncryptor::Encrypt(R"({"A_8": {"ex": "seven"}})")}) {
+                                      StringEncryptor::Encrypt(R"({"A_8": {"ex": "seven"}})")}) {
         TovPrefs::SetString(GlobalResultSave::SaveKey(), stored);
         EXPECT_ANY_THROW(GlobalResultSave::GetMirrorRank()) << stored;
         EXPECT_FALSE(GlobalResultSave::IsRefreshed());
@@ -204,7 +205,8 @@ TEST_F(ChapterComboStateCountTest, CountsPlayedLevelsAtTheStateOrBetter) {
             << static_cast<int>(c.state);
     EXPECT_EQ(GlobalResultSave::GetChapterComboStateCount("Ch", LevelHarder::Easy, ComboState::Failed),
               (std::pair<int, int>{0, 5}));
-    EXPECT_ANY_THROW(GlobalResultSave::GetChapterComboStateCount("Missing", LevelHarder::Easy, ComboState::Failed));
+    EXPECT_ANY_THROW(
+        GlobalResultSave::GetChapterComboStateCount("Missing", LevelHarder::Easy, ComboState::Failed));
 }
 
 }  // namespace

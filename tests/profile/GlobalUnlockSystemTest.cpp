@@ -29,7 +29,8 @@ UnlockLogic Cost(const char* currency, std::int32_t amount) {
 UnlockLogic Reached(const char* figure, ComparisonType comparison, std::string value) {
     return {LogicType::NumericalReached, figure, comparison, std::move(value)};
 }
-UnlockLogicGroup Group(std::vector<UnlockLogic> logics, bool allAnd = true, std::vector<UnlockLogicLink> links = {}) {
+UnlockLogicGroup Group(std::vector<UnlockLogic> logics, bool allAnd = true,
+                       std::vector<UnlockLogicLink> links = {}) {
     UnlockLogicGroup group;
     group.logics = std::move(logics);
     group.allAnd = allAnd;
@@ -40,8 +41,12 @@ UnlockLogicGroup Group(std::vector<UnlockLogic> logics, bool allAnd = true, std:
 class UnlockTest : public Testing::ProgressionTest {
 protected:
     // Evaluates the group; `message` gets the failure text.
-    static bool Execute(const UnlockLogicGroup& group, std::string& message) { return group.ExecuteLogics(message); }
-    static std::vector<std::int32_t> Values() { return {GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()}; }
+    static bool Execute(const UnlockLogicGroup& group, std::string& message) {
+        return group.ExecuteLogics(message);
+    }
+    static std::vector<std::int32_t> Values() {
+        return {GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()};
+    }
     // What the saved form holds: the values a restart finds.
     std::vector<std::int32_t> SavedValues() {
         Restart();
@@ -122,12 +127,15 @@ TEST_F(UnlockTest, LinksCombineThroughCollectors) {
 
     // A collector operand refers to an earlier collector's value.
     auto nested = group;
-    nested.links = {{1000, LinkType::And, 0, LinkType::Or, 1}, {1001, LinkType::And, 2, LinkType::Or, 2},
+    nested.links = {{1000, LinkType::And, 0, LinkType::Or, 1},
+                    {1001, LinkType::And, 2, LinkType::Or, 2},
                     {1001, LinkType::And, 1000, LinkType::And, 1000}};
     SetCurrencies(1, 0, 1);
     EXPECT_TRUE(Execute(nested, message));
-    EXPECT_EQ(nested.ToString(), "[Exp at least 1\nOR\nExp at least 1]\nAND\n"
-                                 "[[Prism at least 1\nOR\nFluidium at least 1]\nAND\n[Prism at least 1\nOR\nFluidium at least 1]]");
+    EXPECT_EQ(
+        nested.ToString(),
+        "[Exp at least 1\nOR\nExp at least 1]\nAND\n"
+        "[[Prism at least 1\nOR\nFluidium at least 1]\nAND\n[Prism at least 1\nOR\nFluidium at least 1]]");
 }
 
 TEST_F(UnlockTest, BrokenLinksAreReportedAndSpendNothing) {
@@ -137,7 +145,8 @@ TEST_F(UnlockTest, BrokenLinksAreReportedAndSpendNothing) {
     };
     const std::vector<Case> cases = {
         {"condition beyond the conditions", {{1000, LinkType::And, 0, LinkType::And, 2}}},
-        {"collector without a value", {{1000, LinkType::And, 0, LinkType::And, 1}, {1000, LinkType::And, 1001, LinkType::And, 0}}},
+        {"collector without a value",
+         {{1000, LinkType::And, 0, LinkType::And, 1}, {1000, LinkType::And, 1001, LinkType::And, 0}}},
         {"negative index", {{1000, LinkType::And, 0, LinkType::And, -1}}},
     };
     SetCurrencies(100, 0, 0);
@@ -156,7 +165,8 @@ TEST_F(UnlockTest, SingleConditionsAndOddValues) {
     EXPECT_EQ(message, "");
 
     // One condition: its links are ignored.
-    const auto one = Group({Reached("Exp", ComparisonType::OverThan, "0")}, true, {{1000, LinkType::And, 0, LinkType::And, 5}});
+    const auto one = Group({Reached("Exp", ComparisonType::OverThan, "0")}, true,
+                           {{1000, LinkType::And, 0, LinkType::And, 5}});
     EXPECT_FALSE(Execute(one, message));
     EXPECT_EQ(message, "Not met: No.①");
 
@@ -171,10 +181,10 @@ TEST_F(UnlockTest, SingleConditionsAndOddValues) {
         {Reached("Prism", ComparisonType::LessThanOrEquals, " 10 "), true},
         {Reached("Prism", ComparisonType::IsTrue, "10"), false},
         {Reached("Prism", ComparisonType::IsFalse, "10"), false},
-        {Reached("prism", ComparisonType::Equals, "0"), true},          // unknown target compares 0
-        {Reached("Prism", ComparisonType::OverThan, "many"), true},    // not a number: 0
+        {Reached("prism", ComparisonType::Equals, "0"), true},       // unknown target compares 0
+        {Reached("Prism", ComparisonType::OverThan, "many"), true},  // not a number: 0
         {Reached("Prism", static_cast<ComparisonType>(9), "0"), false},
-        {Cost("MirrorLevel", 0), false},                              // not a currency
+        {Cost("MirrorLevel", 0), false},  // not a currency
         {Cost("Prism", 10), true},
         {{static_cast<LogicType>(4), "Prism", ComparisonType::Equals, "0"}, false},
     };
@@ -201,7 +211,8 @@ TEST_F(UnlockTest, DescriptionsNumberTheConditions) {
     EXPECT_EQ(group.ToString(), "No.①: Spend 100 Prism\nAND\nNo.②: Exp at least 500");
     EXPECT_EQ(Group(group.logics, false).ToString(), "No.①: Spend 100 Prism\nOR\nNo.②: Exp at least 500");
     EXPECT_EQ(Group({}).ToString(), "");
-    EXPECT_EQ((UnlockLogic{static_cast<LogicType>(4), "Prism", ComparisonType::Equals, "0"}.ToString()), "<UNKNOWN>");
+    EXPECT_EQ((UnlockLogic{static_cast<LogicType>(4), "Prism", ComparisonType::Equals, "0"}.ToString()),
+              "<UNKNOWN>");
 
     const auto& numbers = group.CircleNumbers();
     EXPECT_EQ(numbers.front(), "No.①");
@@ -212,8 +223,8 @@ TEST_F(UnlockTest, DescriptionsNumberTheConditions) {
 
 TEST_F(UnlockTest, ChaptersUnlockOnlyWhenTheCatalogueHasThem) {
     manager_->AllChaptersName["Afterglow"] = "Afterglow";
-    for (const char* shipped : {"Beginner", "Prelude", "Chapter1", "Chapter2", "Chapter3", "PackTwins", "PackCosmos",
-                                "Develop", "All"})
+    for (const char* shipped : {"Beginner", "Prelude", "Chapter1", "Chapter2", "Chapter3", "PackTwins",
+                                "PackCosmos", "Develop", "All"})
         EXPECT_TRUE(GlobalUnlockSystem::IsChapterUnlocked(shipped)) << shipped;
     EXPECT_FALSE(GlobalUnlockSystem::IsChapterUnlocked("Afterglow"));
 

@@ -21,8 +21,10 @@
 namespace TOVAMI::Testing {
 
 // A played record with these counts; `noteCount` 0 means the judged notes.
-inline std::shared_ptr<Gameplay::ScoreRecord> Record(int precise, int great, int blur, int miss, int noteCount = 0) {
-    auto record = std::make_shared<Gameplay::ScoreRecord>(noteCount ? noteCount : precise + great + blur + miss);
+inline std::shared_ptr<Gameplay::ScoreRecord> Record(int precise, int great, int blur, int miss,
+                                                     int noteCount = 0) {
+    auto record =
+        std::make_shared<Gameplay::ScoreRecord>(noteCount ? noteCount : precise + great + blur + miss);
     record->Precise = precise;
     record->Great = great;
     record->Blur = blur;
@@ -42,7 +44,8 @@ protected:
     void PrepareProfile() override {
         // Rewards: difficulties 0 and 1; 10 Exp per play whatever the result.
         std::string expRewards;
-        for (int level = 0; level < 8; ++level) expRewards += std::string(level ? ", " : "") + R"({"firstRewards": 0, "continueRewards": 10})";
+        for (int level = 0; level < 8; ++level)
+            expRewards += std::string(level ? ", " : "") + R"({"firstRewards": 0, "continueRewards": 10})";
         WriteContent("DataAssets/GlobalNumericalConfigs.json", R"({
             "mirrorLevelConfig": [{"expBegin": 0, "fluidiumRewards": 0}, {"expBegin": 100, "fluidiumRewards": 20},
                                   {"expBegin": 250, "fluidiumRewards": 30}],

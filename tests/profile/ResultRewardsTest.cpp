@@ -43,7 +43,8 @@ TEST(ResultRewards, FirstPlaysEarnTheExtraPartsOnTheirDifficultyAndLevel) {
     };
     for (const Case& c : {Case{-3, Level::Tv, 20}, Case{0.99f, Level::C, 5}, Case{13, Level::False, 0},
                           Case{7, Level::Ex, 25}})  // floor(1.5 × 17) = 25
-        EXPECT_EQ(ResultRewards::Compute(Configs(), c.difficulty, c.level, false, 0).Prism, c.prism) << c.difficulty;
+        EXPECT_EQ(ResultRewards::Compute(Configs(), c.difficulty, c.level, false, 0).Prism, c.prism)
+            << c.difficulty;
 
     // The content must cover every difficulty it rates.
     EXPECT_THROW(ResultRewards::Compute(Configs(), 14, Level::S, false, 0), std::out_of_range);
@@ -57,7 +58,8 @@ TEST(ResultRewards, EveryMirrorLevelGainedGrantsItsFluidiumAndTheFirstIsShown) {
     EXPECT_EQ(crossing.MirrorLevelAfter, 6);
     EXPECT_EQ(crossing.FluidiumByLevel, (std::vector<std::int32_t>{60, 50}));
     EXPECT_EQ(crossing.ShownFluidium(), 50);
-    EXPECT_EQ(crossing.Cards(), (std::vector<Card>{{Type::Exp, 115}, {Type::Prism, 22 + 101}, {Type::Fluidium, 50}}));
+    EXPECT_EQ(crossing.Cards(),
+              (std::vector<Card>{{Type::Exp, 115}, {Type::Prism, 22 + 101}, {Type::Fluidium, 50}}));
 
     const ResultRewards staying = ResultRewards::Compute(Configs(), 1, Level::False, false, 450);
     EXPECT_TRUE(staying.FluidiumByLevel.empty());
@@ -82,9 +84,11 @@ TEST_F(ResultRewardsGrant, TheCurrenciesGrowAndAreSaved) {
     rewards.FluidiumByLevel = {30, 20};
     rewards.Grant();
     const std::vector<std::int32_t> expected = {GNS::PrismLimit, 57, 260};
-    EXPECT_EQ((std::vector<std::int32_t>{GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()}), expected);
+    EXPECT_EQ((std::vector<std::int32_t>{GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()}),
+              expected);
     Restart();
-    EXPECT_EQ((std::vector<std::int32_t>{GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()}), expected);
+    EXPECT_EQ((std::vector<std::int32_t>{GNS::CurrentPrism(), GNS::CurrentFluidium(), GNS::CurrentExp()}),
+              expected);
 }
 
 TEST_F(ResultRewardsGrant, APlayIsRewardedFromTheConfigurationAssetAndTheCurrentExp) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "common/PopupManager.h"

@@ -115,12 +115,10 @@ void ReadEnumIfPresent(const nlohmann::ordered_json& json, const char* name, E& 
 // ---- spending ------------------------------------------------------------------------------
 
 bool UnlockSpending::TryAccept(const std::string& currency, std::int32_t amount) {
+    // Each cost is checked against the whole balance, and each accepted one is spent: two costs
+    // of 80 pass with 100 and the balance stops at its floor.
     const auto available = CurrencyValue(currency);
-    if (!available) return false;
-    std::int64_t left = *available;
-    for (const auto& [name, cost] : costs_)
-        if (name == currency) left -= cost;
-    if (left < amount) return false;
+    if (!available || *available < amount) return false;
     costs_.emplace_back(currency, amount);
     return true;
 }
@@ -190,12 +188,10 @@ bool UnlockLogicGroup::ExecuteLogics(std::string& failedMessage) const {
     failedMessage.clear();
     if (logics.empty()) return false;
     UnlockSpending spending;
-    // A condition named twice by the links is decided, and its cost accepted, once.
-    std::vector<std::optional<bool>> decided(logics.size());
+    // Every evaluation of a holding cost condition is spent once (a condition the links name
+    // twice costs twice).
     const auto check = [&](std::int32_t index) {
-        std::optional<bool>& result = decided[ConditionIndex(index, logics.size())];
-        if (!result) result = logics[static_cast<std::size_t>(index)].CheckLogic(spending);
-        return *result;
+        return logics[ConditionIndex(index, logics.size())].CheckLogic(spending);
     };
 
     bool holds = false;

@@ -80,17 +80,17 @@ TEST_F(UnlockTest, AnAnyOfGroupHoldsOnOneConditionAndSpendsTheCostsThatHeld) {
     EXPECT_EQ(GNS::CurrentPrism(), 10);
 }
 
-TEST_F(UnlockTest, CostsOfOneGroupMustBeCoveredTogether) {
-    // Two costs of 80 Prism: 100 Prism cover one of them, not both.
+TEST_F(UnlockTest, EachCostIsCheckedAgainstTheWholeBalanceAndSpent) {
+    // Two costs of 80 Prism with 100: both hold, both are spent, Prism stops at 0.
     const auto both = Group({Cost("Prism", 80), Cost("Prism", 80)});
     std::string message;
     SetCurrencies(100, 0, 0);
-    EXPECT_FALSE(Execute(both, message));
-    EXPECT_EQ(message, "Not met: No.②");
-    EXPECT_EQ(GNS::CurrentPrism(), 100);
-    GNS::SetCurrentPrism(160);
     EXPECT_TRUE(Execute(both, message));
     EXPECT_EQ(GNS::CurrentPrism(), 0);
+    SetCurrencies(79, 0, 0);
+    EXPECT_FALSE(Execute(both, message));
+    EXPECT_EQ(message, "Not met: No.①, No.②");
+    EXPECT_EQ(GNS::CurrentPrism(), 79);
 
     // Costs in different currencies do not share.
     SetCurrencies(80, 80, 0);
@@ -117,13 +117,13 @@ TEST_F(UnlockTest, LinksCombineThroughCollectors) {
     EXPECT_EQ(group.ToString(),
               "[Prism at least 1\nAND\nFluidium at least 1]\nOR\n[Exp at least 1\nAND\nExp at least 1]");
 
-    // A condition the links name twice is paid once.
+    // A cost condition the links name twice is spent each time it held.
     auto paid = group;
     paid.logics[2] = Cost("Prism", 30);
-    SetCurrencies(50, 0, 0);
+    SetCurrencies(70, 0, 0);
     std::string message;
     EXPECT_TRUE(Execute(paid, message));
-    EXPECT_EQ(GNS::CurrentPrism(), 20);
+    EXPECT_EQ(GNS::CurrentPrism(), 10);
 
     // A collector operand refers to an earlier collector's value.
     auto nested = group;

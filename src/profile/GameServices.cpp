@@ -4,14 +4,18 @@
 #include <string>
 
 #include "common/PopupManager.h"
+#include "common/ScoreRecord.h"
 #include "common/UISoundManager.h"
 #include "common/UserAvatarManager.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "gameplay/HitFeedback.h"
 #include "localisation/LanguageManager.h"
 #include "profile/CatalogueIndex.h"
 #include "profile/GameManager.h"
+#include "profile/GlobalNumericalSystem.h"
 #include "profile/GlobalSettings.h"
+#include "profile/GlobalUnlockSystem.h"
 #include "profile/SettingsApplier.h"
 
 namespace TOVAMI::Global {
@@ -36,6 +40,9 @@ GameServicesView GameServices::Install(Engine::Application& app) {
     Engine::Scene& kept = app.GetScenes().KeptScene();
     // Read once now, so that damaged settings are reported at start-up.
     GlobalSettings::CurrentSettings();
+    GlobalNumericalSystem::Init();
+    Gameplay::ObscuredInt::SetTamperHandler(Gameplay::ObscuredInt::PopupAndQuit());
+    Gameplay::Managers::HitSoundManager::IsHitSoundUnlocked = &GlobalUnlockSystem::IsHitSoundUnlocked;
 
     Engine::Node& managerNode = kept.CreateNode("GameManager");
     GameManager& manager = managerNode.AddComponent<GameManager>();

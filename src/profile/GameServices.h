@@ -1,8 +1,9 @@
 #pragma once
 // The services every scene of the game expects, made once per application on kept objects: the
-// game manager with the catalogue index, the settings applied to the engine, interface sounds,
-// popups over every scene, the keyword tables and the avatar catalogue. The program installs them
-// before its first scene, a real play included.
+// game manager with the catalogue index, the settings applied to the engine, the currencies,
+// interface sounds, popups over every scene, the keyword tables and the avatar catalogue; also
+// the unlock check of hit sounds and the answer to a tampered value (a popup, then quit). The
+// program installs them before its first scene, a real play included.
 
 namespace TOVAMI::Engine {
 class Application;

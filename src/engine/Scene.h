@@ -5,8 +5,8 @@
 //
 // Loading replaces the active scene at the end of a frame: the old scene's objects are destroyed
 // (OnDisable, OnDestroy), then the builder runs (Awake, OnEnable); Start follows in the next frame.
-// An asynchronous load first "loads" for the scene's load frames (progress rising to 0.9), then
-// waits at 0.9 until activation is allowed.
+// An asynchronous load first "loads" for the scene's load frames and until the resources it was
+// told to wait for are in (progress rising to 0.9), then waits at 0.9 until activation is allowed.
 
 #include <functional>
 #include <memory>
@@ -66,6 +66,8 @@ public:
     // While false the load stops at progress 0.9; set it to let the scene replace the current one.
     bool AllowSceneActivation() const { return allowActivation_; }
     void SetAllowSceneActivation(bool allow) { allowActivation_ = allow; }
+    // The load stays below 0.9 until `operation` (a resource load the scene needs) has completed.
+    void WaitFor(std::shared_ptr<AsyncOperation> operation);
 
 private:
     friend class SceneManager;
@@ -76,6 +78,8 @@ private:
     int loadFrames_;
     int framesLoaded_ = 0;
     bool allowActivation_ = true;
+    std::vector<std::shared_ptr<AsyncOperation>> dependencies_;
+    bool IsLoaded() const;
 };
 
 using SceneBuilder = std::function<void(Scene&)>;

@@ -41,8 +41,8 @@ ClipPtr DecodeMemory(const void* data, std::size_t size, int targetRate, std::st
 // ResourceAudioExtensions. Throws AudioDecodeError when nothing is found or it does not decode.
 ClipPtr LoadClip(std::string_view location, const std::string& contentRoot, int targetRate);
 
-// Converts interleaved stereo float PCM between rates with libsoxr at its high quality (20-bit,
-// 91 % of the band). The result has round(frames × toRate / fromRate) frames.
+// Converts interleaved stereo float PCM between rates with libsoxr at its very high quality
+// (28-bit, 95 % of the band). The result has round(frames × toRate / fromRate) frames.
 std::vector<float> ResampleStereo(std::span<const float> interleavedStereo, int fromRate, int toRate);
 
 // A clip decoded while it is already in use. Music is decoded whole on a worker, chunk by chunk,

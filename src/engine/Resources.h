@@ -176,8 +176,7 @@ private:
         Decoder Decode;
         std::function<std::shared_ptr<void>(const std::shared_ptr<void>&, const std::string&)> Activate;
     };
-public:
-    // One worker load, shared with its job (internal).
+    // One worker load, shared with its job.
     struct Work {
         std::atomic<bool> Ready{false};  // Value or Error is set
         std::atomic<bool> Ended{false};  // the decoder's Rest has run too
@@ -187,8 +186,6 @@ public:
         void WaitReady() const;
         void WaitEnded() const;
     };
-
-private:
     struct InFlight {
         Key Id;
         std::shared_ptr<Work> Job;

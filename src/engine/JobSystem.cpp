@@ -9,15 +9,6 @@
 
 namespace TOVAMI::Engine {
 
-void Job::Wait() const {
-    while (!done_.load(std::memory_order_acquire)) done_.wait(false, std::memory_order_acquire);
-}
-
-void Job::MarkDone() {
-    done_.store(true, std::memory_order_release);
-    done_.notify_all();
-}
-
 int JobSystem::DefaultWorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(static_cast<int>(cores) - 2, 2, 4);
@@ -41,21 +32,18 @@ JobSystem::~JobSystem() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-std::shared_ptr<Job> JobSystem::Schedule(std::function<void(JobContext&)> work) {
-    auto job = std::make_shared<Job>();
-    job->work_ = std::move(work);
+void JobSystem::Schedule(std::function<void(JobContext&)> work) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(job);
+        queue_.push_back(std::move(work));
     }
     wake_.notify_one();
-    return job;
 }
 
 void JobSystem::Run() {
     JobContext context(stop_);
     for (;;) {
-        std::shared_ptr<Job> job;
+        std::function<void(JobContext&)> job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
@@ -67,15 +55,14 @@ void JobSystem::Run() {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         }
         try {
-            job->work_(context);
+            job(context);
         } catch (const std::exception& e) {
             // Jobs report their own failures; this only keeps the worker alive.
             Log::Error(std::string("Worker job failed: ") + e.what());
         } catch (...) {
             Log::Error("Worker job failed");
         }
-        job->work_ = nullptr;  // captured results go now, on this thread, not with the last handle
-        job->MarkDone();
+        job = nullptr;  // what it captured goes now, on this thread
     }
 }
 

@@ -2,7 +2,7 @@
 // A small pool of worker threads for work that must not hold up a frame: decoding sounds, images
 // and charts. Jobs run in the order they were scheduled, one per worker at a time; whatever they
 // produce is handed back to the main thread by the code that scheduled them (the resource
-// manager), never touched by a worker once the job reports it is done.
+// manager), never touched by a worker once the job has said it is done.
 //
 // A job may take long (a whole song): it should check StopRequested() now and then, so that the
 // pool's destruction does not wait for it to finish. Jobs still queued then run all the same, with
@@ -12,14 +12,11 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace TOVAMI::Engine {
-
-class JobSystem;
 
 // What a running job can ask of the pool.
 class JobContext {
@@ -29,22 +26,6 @@ public:
 
 private:
     const std::atomic<bool>* stop_;
-};
-
-// The shared state of one scheduled job.
-class Job {
-public:
-    // Set by the worker when the job has returned; acquire, so what the job wrote is visible to
-    // the reader.
-    bool IsDone() const { return done_.load(std::memory_order_acquire); }
-    // Blocks until IsDone (the deterministic backend and synchronous loads use it).
-    void Wait() const;
-
-private:
-    friend class JobSystem;
-    std::function<void(JobContext&)> work_;
-    std::atomic<bool> done_{false};
-    void MarkDone();
 };
 
 class JobSystem {
@@ -62,7 +43,8 @@ public:
     // also runs the frame loop and the audio thread.
     static int DefaultWorkerCount();
 
-    std::shared_ptr<Job> Schedule(std::function<void(JobContext&)> work);
+    // Queues `work`; it reports what it made through what it captured.
+    void Schedule(std::function<void(JobContext&)> work);
 
     int WorkerCount() const { return static_cast<int>(threads_.size()); }
     // Milliseconds every job waits before it runs (see the constructor).
@@ -74,7 +56,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> queue_;
+    std::deque<std::function<void(JobContext&)>> queue_;
     std::atomic<bool> stop_{false};
     std::atomic<int> delayMs_{0};
     std::vector<std::thread> threads_;

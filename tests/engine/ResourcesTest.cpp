@@ -127,7 +127,8 @@ struct Word {
 
 struct ThreadLog {
     std::atomic<int> Decodes{0};
-    std::thread::id DecodedOn, ActivatedOn;
+    std::atomic<std::thread::id> DecodedOn;  // written by the workers
+    std::thread::id ActivatedOn;
 };
 
 void RegisterWordWorkerLoader(ResourceManager& res, ThreadLog& threads) {
@@ -177,7 +178,7 @@ TEST_F(ResourceLoading, WorkerLoadsCompleteInTheFrameAfterTheRequestWhateverTheW
         EXPECT_EQ(bad->Asset(), nullptr);
         EXPECT_EQ(image->Asset()->Width(), 3);
         EXPECT_EQ(threads.Decodes, 2);
-        EXPECT_NE(threads.DecodedOn, std::this_thread::get_id());
+        EXPECT_NE(threads.DecodedOn.load(), std::this_thread::get_id());
         EXPECT_EQ(threads.ActivatedOn, std::this_thread::get_id());
         // The workers keep serving after a failure.
         EXPECT_EQ(Res().Load<Word>("Words/a"), word->Asset());

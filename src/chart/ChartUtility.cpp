@@ -912,15 +912,22 @@ std::optional<ChartData> Recognise(std::string_view text, std::string* owned = n
 
 }  // namespace
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input) {
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, std::optional<std::string>& failure) {
     try {
         if (auto chart = Recognise(input)) return chart;
         std::string decrypted = Tools::StringEncryptor::Decrypt(input);
         return Recognise(decrypted, &decrypted);
     } catch (...) {
-        Engine::Log::Error(std::string(ReadFailedLog) + ExceptionMessage(std::current_exception()));
+        failure = ExceptionMessage(std::current_exception());
         return std::nullopt;
     }
+}
+
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input) {
+    std::optional<std::string> failure;
+    auto chart = ReadChart(input, failure);
+    if (failure) Engine::Log::Error(std::string(ReadFailedLog) + *failure);
+    return chart;
 }
 
 std::string ChartUtility::ConvertChartKeyword(std::string_view text) { return ChartKeyword::Restore(text); }

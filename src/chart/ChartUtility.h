@@ -42,6 +42,9 @@ public:
     // or nothing; a failure is logged as ReadFailedLog + message. Applies the current
     // GlobalSettings (user chart offset, note speed), so set them before calling.
     static std::optional<Data::ChartData> ReadChart(std::string_view input);
+    // The same, with a failure's message put in `failure` instead of the log (for a read on a
+    // worker thread, whose caller logs it on the main thread).
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, std::optional<std::string>& failure);
 
     // Stored text → restored text (the twelve number symbols put back).
     static std::string ConvertChartKeyword(std::string_view text);

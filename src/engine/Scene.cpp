@@ -1,5 +1,7 @@
 #include "engine/Scene.h"
 
+#include <algorithm>
+
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/ScreenManager.h"
@@ -105,14 +107,29 @@ void SceneManager::Keep(Node& node) {
     root.SetSceneRecursive(kept_.get());
 }
 
+void SceneLoadOperation::WaitFor(std::shared_ptr<AsyncOperation> operation) {
+    if (operation) dependencies_.push_back(std::move(operation));
+}
+
+bool SceneLoadOperation::IsLoaded() const {
+    if (framesLoaded_ < loadFrames_) return false;
+    for (const auto& dependency : dependencies_)
+        if (!dependency->IsDone()) return false;
+    return true;
+}
+
 void SceneManager::Step() {
     for (const auto& load : loads_) {
-        if (load->framesLoaded_ >= load->loadFrames_) continue;
-        ++load->framesLoaded_;
+        if (load->framesLoaded_ < load->loadFrames_) ++load->framesLoaded_;
+        // The slower of the frames and the resources it waits for.
+        float share = static_cast<float>(load->framesLoaded_) / static_cast<float>(load->loadFrames_);
+        if (!load->dependencies_.empty()) {
+            float done = 0;
+            for (const auto& dependency : load->dependencies_) done += dependency->Progress();
+            share = std::min(share, done / static_cast<float>(load->dependencies_.size()));
+        }
         // Exactly 0.9 when ready: waiting code compares with it.
-        load->SetProgress(load->framesLoaded_ == load->loadFrames_
-                              ? 0.9f
-                              : 0.9f * static_cast<float>(load->framesLoaded_) / static_cast<float>(load->loadFrames_));
+        load->SetProgress(load->IsLoaded() ? 0.9f : std::min(0.9f * share, 0.89f));
     }
 }
 
@@ -162,7 +179,7 @@ void SceneManager::ApplyPending() {
     }
     while (!loads_.empty()) {
         const std::shared_ptr<SceneLoadOperation> load = loads_.front();
-        if (load->framesLoaded_ < load->loadFrames_ || !load->allowActivation_) break;
+        if (!load->IsLoaded() || !load->allowActivation_) break;
         loads_.erase(loads_.begin());
         if (const Entry* entry = FindEntry(load->sceneName_)) Activate(*entry);
         load->MarkDone();

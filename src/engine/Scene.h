@@ -6,8 +6,9 @@
 // Loading replaces the active scene at the end of a frame: the screens of the old scene are left
 // (ScreenRoot::OnLeave), its objects destroyed (OnDisable, OnDestroy), then the builder runs
 // (Awake, OnEnable) and the new screens are entered (ScreenRoot::OnEnter); Start follows in the
-// next frame. An asynchronous load first "loads" for the scene's load frames (progress rising to
-// 0.9), then waits at 0.9 until activation is allowed. See ScreenManager.h for switching screens.
+// next frame. An asynchronous load first "loads" for the scene's load frames and until the
+// resources it was told to wait for are in (progress rising to 0.9), then waits at 0.9 until
+// activation is allowed. See ScreenManager.h for switching screens.
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,8 @@ public:
     // While false the load stops at progress 0.9; set it to let the scene replace the current one.
     bool AllowSceneActivation() const { return allowActivation_; }
     void SetAllowSceneActivation(bool allow) { allowActivation_ = allow; }
+    // The load stays below 0.9 until `operation` (a resource load the scene needs) has completed.
+    void WaitFor(std::shared_ptr<AsyncOperation> operation);
 
 private:
     friend class SceneManager;
@@ -77,6 +80,8 @@ private:
     int loadFrames_;
     int framesLoaded_ = 0;
     bool allowActivation_ = true;
+    std::vector<std::shared_ptr<AsyncOperation>> dependencies_;
+    bool IsLoaded() const;
 };
 
 using SceneBuilder = std::function<void(Scene&)>;

@@ -61,9 +61,12 @@ std::string UsageText() {
            "\n"
            "One program at a time uses a data folder. Started in a window while another holds\n"
            "it, the game says which process that is and stops; --headless and --import-profile\n"
-           "runs wait up to " + std::to_string(ScriptedLockWaitSeconds) + " s for it first (scripts running in parallel: give each\n"
+           "runs wait up to " +
+           std::to_string(ScriptedLockWaitSeconds) +
+           " s for it first (scripts running in parallel: give each\n"
            "its own --data-dir). Exit codes: 0 done, 1 failed while running, 2 bad command line,\n"
-           "configuration or level, " + std::to_string(ExitDataFolder) + " the data folder is in use or its profile cannot be read.\n";
+           "configuration or level, " +
+           std::to_string(ExitDataFolder) + " the data folder is in use or its profile cannot be read.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {

@@ -31,11 +31,12 @@ public:
 std::filesystem::path ResolveContentDirectory(const ProgramOptions& options, const std::filesystem::path& executable) {
     if (options.ContentDir) return *options.ContentDir;
     if (const char* env = std::getenv("TOVAMI_CONTENT_DIR"); env && *env) return std::filesystem::u8path(env);
+    const auto isFolder = [](const std::filesystem::path& candidate) {
+        std::error_code ec;
+        return std::filesystem::is_directory(candidate, ec);
+    };
     const std::filesystem::path found =
-        Engine::DataFolder::FindAboveProgram(executable, {"content", "share/tovami/content"}, [](const auto& candidate) {
-            std::error_code ec;
-            return std::filesystem::is_directory(candidate, ec);
-        });
+        Engine::DataFolder::FindAboveProgram(executable, {"content", "share/tovami/content"}, isFolder);
     return found.empty() ? std::filesystem::path("content") : found;
 }
 

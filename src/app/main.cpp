@@ -61,8 +61,8 @@ int ImportProfile(const std::filesystem::path& file) {
     try {
         const std::filesystem::path kept = Global::TovPrefs::ImportProfile(file);
         std::printf("tovami: the profile of %s is now the player's profile (%s)%s%s\n", file.c_str(),
-                    Engine::PlayerPrefs::Store().RealPath().c_str(), kept.empty() ? "" : "; the one it replaced is kept as ",
-                    kept.c_str());
+                    Engine::PlayerPrefs::Store().RealPath().c_str(),
+                    kept.empty() ? "" : "; the one it replaced is kept as ", kept.c_str());
         return 0;
     } catch (const Global::ProfileUnavailable& error) {
         return Stop(App::ExitDataFolder, std::string("cannot import the profile: ") + error.what());

@@ -111,7 +111,8 @@ fs::path BuildConfig::Locate(const EnvLookup& env, const fs::path& compiledIn, c
         return false;
     };
     if (!executable.empty()) {
-        const fs::path beside = Engine::DataFolder::FindAboveProgram(executable, {kRelativePath, kInstalledPath}, found);
+        const fs::path beside =
+            Engine::DataFolder::FindAboveProgram(executable, {kRelativePath, kInstalledPath}, found);
         if (!beside.empty()) return beside;
     }
     if (!compiledIn.empty() && found(compiledIn)) return compiledIn;

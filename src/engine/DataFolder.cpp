@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -122,11 +121,9 @@ int OpenLockFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        throw std::system_error(error, std::generic_category(),
-                                "cannot open the lock file " + file.string() +
-                                    (error == EACCES ? " (do the data folder's files belong to another user, after a run "
-                                                       "with sudo?)"
-                                                     : ""));
+        const std::string hint =
+            error == EACCES ? " (do the data folder's files belong to another user, after a run with sudo?)" : "";
+        throw std::system_error(error, std::generic_category(), "cannot open the lock file " + file.string() + hint);
     }
     return fd;
 }

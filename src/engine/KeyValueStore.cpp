@@ -148,6 +148,24 @@ void WriteAll(int fd, std::string_view text, const fs::path& path) {
     }
 }
 
+// Writes `bytes` to the new file open as `fd`, forces them to disk and closes it; on failure the
+// file is removed.
+void FillAndClose(int fd, const fs::path& path, std::string_view bytes) {
+    try {
+        WriteAll(fd, bytes, path);
+        if (::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync " + path.string());
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw std::system_error(error, std::generic_category(), "close " + path.string());
+    }
+}
+
 void SyncFolder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + folder.string());
@@ -179,12 +197,16 @@ fs::path FollowLinks(fs::path path) {
 // one process or several, ever share one, and one left by a writer that died can be told apart.
 constexpr std::string_view TemporaryKinds[] = {".tmp-", ".bak.tmp-"};
 
+fs::path TemporaryName(const fs::path& file, std::string_view kind) {
+    static std::atomic<unsigned> counter{0};
+    return WithSuffix(file,
+                      std::string(kind) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+}
+
 // Creates a new, empty temporary file of `kind` beside `file`, owner-only; returns it open.
 std::pair<fs::path, int> CreateTemporary(const fs::path& file, std::string_view kind) {
-    static std::atomic<unsigned> counter{0};
     for (;;) {
-        const fs::path path = WithSuffix(file, std::string(kind) + std::to_string(::getpid()) + "-" +
-                                                   std::to_string(counter.fetch_add(1)));
+        const fs::path path = TemporaryName(file, kind);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) return {path, fd};
         // A name taken by a file of an earlier process with this pid: take the next one.
@@ -253,19 +275,7 @@ fs::path CorruptCopyPath(const fs::path& original) { return KeptCopyPath(origina
 void WritePrivateFile(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + path.string());
-    try {
-        WriteAll(fd, bytes, path);
-        if (::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync " + path.string());
-    } catch (...) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        throw std::system_error(error, std::generic_category(), "close " + path.string());
-    }
+    FillAndClose(fd, path, bytes);
     SyncFolder(FolderOf(path));
 }
 
@@ -456,9 +466,7 @@ void KeyValueStore::KeepBackup(const fs::path& real) {
     // A hard link keeps the old file's contents without copying; the rename makes the new backup
     // appear whole. File systems without hard links get a copy instead.
     const fs::path backup = WithSuffix(real, ".bak");
-    auto [pending, fd] = CreateTemporary(real, TemporaryKinds[1]);
-    ::close(fd);
-    ::unlink(pending.c_str());
+    const fs::path pending = TemporaryName(real, TemporaryKinds[1]);
     if (::link(real.c_str(), pending.c_str()) != 0) {
         std::error_code error;
         fs::copy_file(real, pending, fs::copy_options::overwrite_existing, error);
@@ -477,19 +485,7 @@ void KeyValueStore::KeepBackup(const fs::path& real) {
 void KeyValueStore::WriteFileAtomically(const std::string& text) {
     const fs::path real = RealPath();
     const auto [temporary, fd] = CreateTemporary(real, TemporaryKinds[0]);
-    try {
-        WriteAll(fd, text, temporary);
-        if (::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync " + temporary.string());
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw std::system_error(error, std::generic_category(), "close " + temporary.string());
-    }
+    FillAndClose(fd, temporary, text);
     if (fileIsGood_) {
         try {
             KeepBackup(real);

@@ -90,37 +90,42 @@ std::string MinutesText(float seconds) {
     return buffer;
 }
 
-// The usable files of one kind, in name order: the last one wins.
+// The files of one kind and the one taken: the last by name that can be used. They are tried from
+// the last on, so a song is decoded only when the ones after it cannot be used.
 template <class T>
 struct Candidates {
     explicit Candidates(const char* noun) : Noun(noun) {}
 
     const char* Noun;  // "chart", "music", "picture"
+    std::vector<std::filesystem::path> Files;  // in name order
     T Chosen{};
     std::string ChosenName;
-    int Usable = 0;
-    std::vector<std::string> Rejected;  // "name: reason"
+    std::vector<std::string> Rejected;  // "name: reason", from the last file on
 
+    template <class Load>
+    void Choose(Load&& load) {
+        for (auto file = Files.rbegin(); file != Files.rend() && !Chosen; ++file) load(*file);
+    }
     void Take(T value, const std::string& name) {
         Chosen = std::move(value);
         ChosenName = name;
-        ++Usable;
     }
     void Reject(const std::string& name, const std::string& reason) {
         Engine::Log::Warning("Test play: " + name + " cannot be used: " + reason);
         Rejected.push_back(name + ": " + reason);
     }
-    // Why nothing is chosen: every file and its reason.
+    // Why nothing is taken: every file, in name order, and its reason.
     std::string Missing(const std::string& folder, const std::string& expected) const {
         if (Rejected.empty()) return "no " + std::string(Noun) + " in " + folder + " (" + expected + ")";
         std::string text = "no usable " + std::string(Noun) + " in " + folder + " (";
-        for (std::size_t i = 0; i < Rejected.size(); ++i) text += (i ? "; " : "") + Rejected[i];
+        for (auto it = Rejected.rbegin(); it != Rejected.rend(); ++it)
+            text += (it == Rejected.rbegin() ? "" : "; ") + *it;
         return text + ")";
     }
     void StateChoice(const std::string& folder) const {
-        if (Usable > 1)
-            Engine::Log::Warning("Test play: " + folder + " holds " + std::to_string(Usable) + " usable " + Noun +
-                                 " files; " + ChosenName + ", the last by name, is used");
+        if (Files.size() > 1 && Chosen)
+            Engine::Log::Warning("Test play: " + folder + " holds " + std::to_string(Files.size()) + " " + Noun +
+                                 " files; " + ChosenName + ", the last by name that can be used, is used");
     }
 };
 
@@ -145,71 +150,60 @@ std::shared_ptr<Data::LevelData> TestPlayLevel::Build(const std::filesystem::pat
     Candidates<std::shared_ptr<Engine::Texture>> pictures{"picture"};
     Candidates<Engine::Audio::ClipPtr> songs{"music"};
     Candidates<std::optional<Data::ChartData>> charts{"chart"};
-    Utils::ChartSummary summary;
     for (const std::filesystem::path& file : files) {
         const std::optional<FileKind> kind = KindOf(file.string());
-        if (!kind) continue;
-        const std::string name = file.filename().string();
-        switch (*kind) {
-            case FileKind::Illustration: {
-                std::string why;
-                if (auto picture = LoadIllustration(file, why)) pictures.Take(std::move(picture), name);
-                else if (!why.empty()) pictures.Reject(name, why);
-                break;
-            }
-            case FileKind::Music: {
-                const std::uintmax_t size = std::filesystem::file_size(file, ec);
-                if (!ec && size > MaxMusicFileBytes) {
-                    songs.Reject(name, "the file is " + std::to_string(size >> 20) + " MB, more than the " +
-                                           std::to_string(MaxMusicFileBytes >> 20) + " MB a test-play song may have");
-                    break;
-                }
-                Engine::Audio::ClipPtr music;
-                try {
-                    music = Engine::Audio::DecodeFile(file.string(), MixerRate());
-                } catch (const std::exception& e) {
-                    songs.Reject(name, e.what());
-                    break;
-                }
-                if (music->Length() > MaxSongSeconds)
-                    songs.Reject(name, "the song is " + MinutesText(music->Length()) + " long, more than the " +
-                                           MinutesText(MaxSongSeconds) + " a test-play song may have");
-                else
-                    songs.Take(std::move(music), name);
-                break;
-            }
-            case FileKind::Chart: {
-                const std::optional<std::string> text = ReadBytes(file);
-                if (!text) {
-                    charts.Reject(name, "the file cannot be read");
-                    break;
-                }
-                std::string_view view = *text;
-                if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
-                std::string failure;
-                std::optional<Data::ChartData> chart = Utils::ChartUtility::ReadChart(view, &failure);
-                if (!chart) {
-                    charts.Reject(name, failure);
-                    break;
-                }
-                const Utils::ChartSummary read = Utils::ChartSummary::Of(*chart);
-                if (const auto why = read.PlayProblem()) {
-                    charts.Reject(name, *why);
-                    break;
-                }
-                summary = read;
-                charts.Take(std::move(chart), name);
-                break;
-            }
-        }
+        if (kind == FileKind::Illustration) pictures.Files.push_back(file);
+        if (kind == FileKind::Music) songs.Files.push_back(file);
+        if (kind == FileKind::Chart) charts.Files.push_back(file);
     }
+
+    Utils::ChartSummary summary;
+    charts.Choose([&](const std::filesystem::path& file) {
+        const std::string name = file.filename().string();
+        const std::optional<std::string> text = ReadBytes(file);
+        if (!text) return charts.Reject(name, "the file cannot be read");
+        std::string_view view = *text;
+        if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+        std::string failure;
+        std::optional<Data::ChartData> chart = Utils::ChartUtility::ReadChart(view, &failure);
+        if (!chart) return charts.Reject(name, failure);
+        summary = Utils::ChartSummary::Of(*chart);
+        if (const auto why = summary.PlayProblem()) return charts.Reject(name, *why);
+        charts.Take(std::move(chart), name);
+    });
     if (!charts.Chosen) return fail(charts.Missing(where, "a .tovf file"));
+
+    songs.Choose([&](const std::filesystem::path& file) {
+        const std::string name = file.filename().string();
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (!ec && size > MaxMusicFileBytes)
+            return songs.Reject(name, "the file is " + std::to_string(size >> 20) + " MB, more than the " +
+                                          std::to_string(MaxMusicFileBytes >> 20) + " MB a test-play song may have");
+        Engine::Audio::ClipPtr music;
+        try {
+            music = Engine::Audio::DecodeFile(file.string(), MixerRate());
+        } catch (const std::exception& e) {
+            return songs.Reject(name, e.what());
+        }
+        if (music->Length() > MaxSongSeconds)
+            return songs.Reject(name, "the song is " + MinutesText(music->Length()) + " long, more than the " +
+                                          MinutesText(MaxSongSeconds) + " a test-play song may have");
+        songs.Take(std::move(music), name);
+    });
     if (!songs.Chosen) return fail(songs.Missing(where, "an .ogg, .mp3 or .wav file"));
+
+    pictures.Choose([&](const std::filesystem::path& file) {
+        std::string why;
+        if (auto picture = LoadIllustration(file, why)) pictures.Take(std::move(picture), file.filename().string());
+        else if (!why.empty()) pictures.Reject(file.filename().string(), why);
+    });
+
     charts.StateChoice(where);
     songs.StateChoice(where);
     pictures.StateChoice(where);
     if (const auto why = summary.CountProblem())
-        Engine::Log::Warning("Test play: " + charts.ChosenName + ": " + *why + "; the score counts against the declared notes");
+        Engine::Log::Warning("Test play: " + charts.ChosenName + ": " + *why +
+                             "; the score counts against the declared notes");
     if (summary.LastRealNoteEnd > songs.Chosen->Length())
         Engine::Log::Warning("Test play: the chart " + charts.ChosenName + " runs to " +
                              Fixed(summary.LastRealNoteEnd, "%.2f") + " s, past the end of the music " +

@@ -28,15 +28,15 @@ public:
     // The role of a package file by the lower-cased, trimmed end of its path; none: ignored.
     static std::optional<FileKind> KindOf(std::string_view path);
 
-    // Reads the files directly in `folder` and builds the level. The files are taken in the byte
-    // order of their names, so the choice is the same on every file system: of several usable
-    // files of a kind the last one is used, and a warning says which. A file that cannot be used
-    // is skipped with a warning naming it and the reason: a chart that does not read or has no
-    // real note, music that does not decode or is over the bounds above, a picture that is not a
-    // picture. A chart that runs past the end of its music is played, with a warning. The music
-    // is decoded at the current application's mixer rate and the illustration through its image
-    // decoder (both optional services). Null when no usable chart or music is left; the warning
-    // then logged, which names every file tried and its reason, also goes to `problem`.
+    // Reads the files directly in `folder` and builds the level. Of several files of a kind the
+    // last by name (byte order, the same on every file system) that can be used is taken, and a
+    // warning says which; they are tried from the last on, each one that cannot be used skipped
+    // with a warning naming it and the reason: a chart that does not read or has no real note,
+    // music that does not decode or is over the bounds above, a picture that is not a picture. A
+    // chart that runs past the end of its music is played, with a warning. The music is decoded
+    // at the current application's mixer rate and the illustration through its image decoder
+    // (both optional services). Null when no chart or music can be used; the warning then logged,
+    // which names every file tried and its reason, also goes to `problem`.
     static std::shared_ptr<Data::LevelData> Build(const std::filesystem::path& folder, std::string* problem = nullptr);
 };
 

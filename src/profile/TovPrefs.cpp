@@ -98,6 +98,20 @@ std::string RestoreHint(const fs::path& kept) {
            " brings it back)";
 }
 
+// Where a player whose profile cannot be used finds the ones kept before, if there are any.
+std::string KeptCopiesHint(const KeyValueStore& store) {
+    const fs::path folder = store.RealPath().parent_path();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(std::string(TovPrefs::PrefsKey) + ".corrupt-") ||
+            name.starts_with(std::string(TovPrefs::PrefsKey) + ".replaced-"))
+            return ". Profiles kept earlier (" + std::string(TovPrefs::PrefsKey) + ".corrupt-*, .replaced-* in " +
+                   folder.string() + ") come back with tovami --import-profile FILE";
+    }
+    return "";
+}
+
 }  // namespace
 
 // --- record -------------------------------------------------------------------------------------
@@ -131,7 +145,8 @@ void TovPrefs::InitPrefs() {
                 "the profile in " + store.RealPath().string() +
                 " was saved by a build with another cipher key, which this build cannot read; it is left as it "
                 "is. Start the build that saved it, or give this one that build's key and IV (config/tovami.json, "
-                "or TOVAMI_CIPHER_KEY and TOVAMI_CIPHER_IV)");
+                "or TOVAMI_CIPHER_KEY and TOVAMI_CIPHER_IV)" +
+                KeptCopiesHint(store));
     }
 
     // Damaged. Read the backup before anything is written: an unreadable one stops here too.
@@ -212,14 +227,16 @@ fs::path TovPrefs::ImportProfile(const fs::path& file) {
     std::string reason;
     try {
         record = DecodeRecord(bytes);
+    } catch (const std::invalid_argument& notText) {
+        // Not Base64 text: the bytes themselves, then; their failure says more.
+        reason = notText.what();
+        try {
+            if (!bytes.empty()) record = DecodeRecord(StringEncryptor::Base64Encode(bytes));
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
     } catch (const std::exception& error) {
         reason = error.what();
-        if (!bytes.empty()) {
-            try {
-                record = DecodeRecord(StringEncryptor::Base64Encode(bytes));
-            } catch (const std::exception&) {
-            }
-        }
     }
     if (!record)
         throw ProfileUnavailable(file.string() + " holds no profile this build can read (" + reason +
@@ -232,7 +249,8 @@ fs::path TovPrefs::ImportProfile(const fs::path& file) {
         if (kept.empty()) throw ProfileUnavailable("the profile it would replace cannot be kept; nothing was changed");
     }
     ReplacePrefsLocal(std::move(*record));
-    if (!store.IsWritten()) throw ProfileUnavailable("the imported profile cannot be written to " + store.RealPath().string());
+    if (!store.IsWritten())
+        throw ProfileUnavailable("the imported profile cannot be written to " + store.RealPath().string());
     return kept;
 }
 

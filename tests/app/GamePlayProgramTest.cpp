@@ -152,22 +152,22 @@ TEST_F(GamePlayProgram, APackageNamesTheFilesItCannotUseAndWhichOneItPlays) {
     const fs::path package = dir / "Package";
     fs::create_directories(package);
     fs::copy_file(level / "Chart_EZ.txt", package / "a.tovf");
-    std::ofstream(package / "b.tovf") << "my notes\n";
+    std::ofstream(package / "z.tovf") << "my notes\n";
     fs::copy_file(level / "Chart_HC.txt", package / "c.tovf");
     std::ofstream(package / "cover.png") << "not a picture";
     fs::copy_file(level / "Music.ogg", package / "song.ogg");
     // Over the size a song may have: turned away before anything is decoded.
-    std::ofstream(package / "huge.wav").close();
-    fs::resize_file(package / "huge.wav", 300u << 20);
+    std::ofstream(package / "zz.wav").close();
+    fs::resize_file(package / "zz.wav", 300u << 20);
 
     const Testing::Outcome run = Tovami({"--headless", "--play", package.string(), "--bot", "perfect"});
     ASSERT_EQ(run.Code, 0) << run.Err;
     for (const std::string& line : std::vector<std::string>{
-             std::string("[warning] Test play: b.tovf cannot be used: the text starts with \"my notes\", which is not a chart"),
+             std::string("[warning] Test play: z.tovf cannot be used: the text starts with \"my notes\", which is not a chart"),
           "[warning] Test play: cover.png cannot be used: it is not a picture this build can read (PNG or JPEG)\n",
-          "[warning] Test play: huge.wav cannot be used: the file is 300 MB, more than the 256 MB a test-play song "
+          "[warning] Test play: zz.wav cannot be used: the file is 300 MB, more than the 256 MB a test-play song "
           "may have\n",
-          "[warning] Test play: " + package.string() + " holds 2 usable chart files; c.tovf, the last by name, is used\n"})
+          "[warning] Test play: " + package.string() + " holds 3 chart files; c.tovf, the last by name that can be used, is used\n"})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
     const auto record = nlohmann::json::parse(run.LastLine());
     EXPECT_EQ(record["Score"], 2000000);
@@ -180,8 +180,8 @@ TEST_F(GamePlayProgram, APackageNamesTheFilesItCannotUseAndWhichOneItPlays) {
     const Testing::Outcome none = Tovami({"--headless", "--play", package.string()});
     EXPECT_EQ(none.Code, 2);
     EXPECT_THAT(none.Err, ::testing::StartsWith("tovami: cannot test-play: no usable chart in " + package.string() +
-                                                " (b.tovf: the text starts with \"my notes\""));
-    EXPECT_THAT(none.Err, ::testing::HasSubstr("; e.tovf: the chart has no real note to play)\n"));
+                                                " (e.tovf: the chart has no real note to play; z.tovf: the text "
+                                                "starts with \"my notes\""));
 }
 
 TEST_F(GamePlayProgram, AChartThatRunsPastItsMusicIsPlayedWithAWarning) {

@@ -45,6 +45,9 @@ std::string UsageText() {
            "  --record-input FILE   write the touches of the play as an input script\n"
            "  --data-dir DIR        keep the profile and settings in DIR\n"
            "                        (default $TOVAMI_DATA_DIR, else $XDG_DATA_HOME/tovami)\n"
+           "  --import-profile FILE make the profile in FILE the player's and exit: a copy the\n"
+           "                        game kept (xlrxjkiworzg.corrupt-TIME, .replaced-TIME in the\n"
+           "                        data folder) or a cloud-save file; the one it replaces is kept\n"
            "  --content-dir DIR     read the game's content from DIR\n"
            "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
            "                        beside or above the program)\n"
@@ -54,7 +57,16 @@ std::string UsageText() {
            "  --fullscreen          open fullscreen; F11 or Alt+Enter switch while running\n"
            "  --screenshot FILE     write a PNG of the last frame when the run ends (with --frames)\n"
            "  --help                show this text\n"
-           "  --version             show the version\n";
+           "  --version             show the version\n"
+           "\n"
+           "One program at a time uses a data folder. Started in a window while another holds\n"
+           "it, the game says which process that is and stops; --headless and --import-profile\n"
+           "runs wait up to " +
+           std::to_string(ScriptedLockWaitSeconds) +
+           " s for it first (scripts running in parallel: give each\n"
+           "its own --data-dir). Exit codes: 0 done, 1 failed while running, 2 bad command line,\n"
+           "configuration or level, " +
+           std::to_string(ExitDataFolder) + " the data folder is in use or its profile cannot be read.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -150,13 +162,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                     ok = false;
                 }
             }
-        } else if (name == "--play" || name == "--record-input") {
+        } else if (name == "--play" || name == "--record-input" || name == "--import-profile") {
             ok = value(text);
             if (ok && text.empty()) {
                 result.Error = name + " needs a path";
                 ok = false;
             }
-            if (ok) (name == "--play" ? o.PlayFolder : o.RecordInput) = std::filesystem::u8path(text);
+            if (ok)
+                (name == "--play" ? o.PlayFolder : name == "--record-input" ? o.RecordInput : o.ImportProfile) =
+                    std::filesystem::u8path(text);
         } else if (name == "--demo") {
             ok = value(o.Demo);
         } else if (name == "--windowed" || name == "--fullscreen") {
@@ -184,6 +198,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (o.RecordInput && !o.PlaysLevel()) result.Error = "--record-input needs --level or --play";
     if (o.PlaysLevel() && !o.Demo.empty()) result.Error = "--demo cannot be used with --level or --play";
     if (o.Screenshot && o.Headless) result.Error = "--screenshot needs a window (leave out --headless)";
+    if (o.ImportProfile && (o.PlaysLevel() || !o.Demo.empty() || o.Screenshot || o.InputScript))
+        result.Error = "--import-profile takes only --data-dir";
     return result;
 }
 

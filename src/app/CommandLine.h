@@ -31,6 +31,7 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> PlayFolder;   // --play DIR
     std::optional<Gameplay::BotMode> Bot;              // --bot perfect|none|offset:MS|random:SEED
     std::optional<std::filesystem::path> RecordInput;  // --record-input FILE
+    std::optional<std::filesystem::path> ImportProfile;  // --import-profile FILE: replace the profile, then exit
     // A level or package is played (rather than a demo shown).
     bool PlaysLevel() const { return Level.has_value() || PlayFolder.has_value(); }
     bool Help = false;
@@ -54,6 +55,15 @@ std::optional<Data::LevelHarder> ParseDifficulty(std::string_view abbreviation);
 
 // Frames a headless run makes without --frames (a level plays to its end instead).
 inline constexpr long long DefaultHeadlessFrames = 600;
+
+// Exit codes beyond 0 (done), 1 (failed while running) and 2 (bad command line, configuration or
+// level): the data folder is in use by another program, cannot be made, or holds a profile this
+// build must not replace (saved with another key, unreadable).
+inline constexpr int ExitDataFolder = 3;
+
+// How long a run that no one watches (--headless, --import-profile) waits for another program to
+// let go of the data folder; a run in a window does not wait, the player sees why it stopped.
+inline constexpr int ScriptedLockWaitSeconds = 30;
 
 // The demo shown without --demo: the engine demo headless, the renderer's test card in a window.
 inline const char* DefaultDemo(bool headless) { return headless ? "engine" : "card"; }

@@ -66,8 +66,9 @@ int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
 
     std::shared_ptr<Data::LevelData> level;
     if (options.PlayFolder) {
-        level = Gameplay::TestPlayLevel::Build(*options.PlayFolder);
-        if (!level) return Fail("'" + options.PlayFolder->string() + "' holds no playable package (a .tovf chart and a music file)");
+        std::string problem;
+        level = Gameplay::TestPlayLevel::Build(*options.PlayFolder, &problem);
+        if (!level) return Fail("cannot test-play: " + problem);
         LevelManager::SetSceneToDo(Global::SceneDatabase::Testplay);
     } else if (options.Level && options.Difficulty) {
         level = FindLevel(*options.Level);

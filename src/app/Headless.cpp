@@ -8,6 +8,7 @@
 #include "app/Demos.h"
 #include "app/GameLaunch.h"
 #include "app/Program.h"
+#include "engine/DataFolder.h"
 #include "engine/InputRecorder.h"
 #include "engine/Log.h"
 #include "engine/headless/HeadlessHost.h"
@@ -30,12 +31,13 @@ public:
 std::filesystem::path ResolveContentDirectory(const ProgramOptions& options, const std::filesystem::path& executable) {
     if (options.ContentDir) return *options.ContentDir;
     if (const char* env = std::getenv("TOVAMI_CONTENT_DIR"); env && *env) return std::filesystem::u8path(env);
-    std::error_code ec;
-    for (std::filesystem::path dir = executable.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-        if (std::filesystem::is_directory(dir / "content", ec)) return dir / "content";
-        if (dir == dir.parent_path()) break;
-    }
-    return "content";
+    const auto isFolder = [](const std::filesystem::path& candidate) {
+        std::error_code ec;
+        return std::filesystem::is_directory(candidate, ec);
+    };
+    const std::filesystem::path found =
+        Engine::DataFolder::FindAboveProgram(executable, {"content", "share/tovami/content"}, isFolder);
+    return found.empty() ? std::filesystem::path("content") : found;
 }
 
 namespace {

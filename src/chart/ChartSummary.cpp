@@ -1,5 +1,7 @@
 #include "chart/ChartSummary.h"
 
+#include <algorithm>
+
 namespace TOVAMI::Utils {
 
 ChartSummary ChartSummary::Of(const Data::ChartData& chart) {
@@ -13,9 +15,24 @@ ChartSummary ChartSummary::Of(const Data::ChartData& chart) {
         for (const auto& note : *track.Notes) {
             ++summary.NotesWithFake;
             if (note.IsFake()) ++summary.NotesFake;
+            else summary.LastRealNoteEnd = std::max(summary.LastRealNoteEnd, note.HitTime + note.HoldTime);
         }
     }
     return summary;
+}
+
+std::optional<std::string> ChartSummary::CountProblem() const {
+    if (NotesDeclared == NotesReal()) return std::nullopt;
+    return "the chart declares " + std::to_string(NotesDeclared) + " notes (its note count record), but holds " +
+           std::to_string(NotesReal()) + " real notes";
+}
+
+std::optional<std::string> ChartSummary::PlayProblem() const {
+    if (NotesReal() == 0) return std::string("the chart has no real note to play");
+    if (NotesDeclared < 1)
+        return "the chart declares " + std::to_string(NotesDeclared) + " notes (its note count record), so no score "
+               "can be counted for its " + std::to_string(NotesReal()) + " real notes";
+    return std::nullopt;
 }
 
 std::string ChartSummary::ToText() const {

@@ -26,6 +26,26 @@ using Data::NoteData;
 using Data::TrackData;
 using Data::TrackEvent;
 
+std::string ChartReadError::Quote(std::string_view text) {
+    constexpr std::size_t kMax = 40;
+    std::size_t end = std::min(text.size(), kMax);
+    // Back to the start of a UTF-8 sequence, so the quote stays valid text.
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string quoted = "\"";
+    for (const char c : text.substr(0, end)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            quoted += "\\x";
+            quoted += Hex[byte >> 4];
+            quoted += Hex[byte & 15];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + (end < text.size() ? "...\"" : "\"");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
@@ -85,11 +105,7 @@ namespace {
     throw ChartReadError(message);
 }
 
-std::string Quote(std::string_view text) {
-    constexpr std::size_t kMax = 40;
-    if (text.size() > kMax) return "\"" + std::string(text.substr(0, kMax)) + "...\"";
-    return "\"" + std::string(text) + "\"";
-}
+std::string Quote(std::string_view text) { return ChartReadError::Quote(text); }
 
 std::string Str(std::int64_t value) { return std::to_string(value); }
 
@@ -465,8 +481,15 @@ private:
         chart_.Offset = static_cast<float>(ms) / 1000.0f - chartOffsetReal_;
     }
 
+    // Each real note takes a line, so a count beyond them (or below zero) cannot be right; one
+    // that is merely wrong reads, and ChartSummary reports it.
     void ReadDeclaredNoteCount(std::string_view line) {
-        chart_.NoteCount = ReadListFormValue(line, "chart note count record", "count");
+        const std::int32_t count = ReadListFormValue(line, "chart note count record", "count");
+        if (count < 0) Fail(line_, "the chart note count record declares a negative count (" + Str(count) + ")");
+        if (count > lineCount_)
+            Fail(line_, "the chart note count record declares " + Str(count) + " notes, more than the " +
+                            Str(lineCount_) + " lines of the text");
+        chart_.NoteCount = count;
     }
 
     // A count larger than the text has lines cannot be filled; refusing it keeps hostile texts
@@ -532,6 +555,9 @@ private:
         Value v[1];
         ReadFields(line, line_, kTrackCount, v);
         const std::int32_t n = CheckCount(v[0].Int, kTrackCount, true);
+        if (n > ChartUtility::MaxTracks)
+            Fail(line_, "the track count record announces " + Str(n) + " tracks; a chart may have at most " +
+                            Str(ChartUtility::MaxTracks));
         chart_.Tracks.emplace(static_cast<std::size_t>(n));
         trackInfo_.assign(static_cast<std::size_t>(n), TrackInfo{});
         tracksLine_ = line_;
@@ -912,21 +938,80 @@ std::optional<ChartData> Recognise(std::string_view text, std::string* owned = n
 
 }  // namespace
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, std::optional<std::string>& failure) {
+namespace {
+
+constexpr std::string_view kWhatAChartIs =
+    "a chart starts with \"#_\" (version 4 as stored) or \"ver,\" (legacy), or is one of these encrypted (Base64)";
+
+// Why a text that is neither format nor ciphertext cannot be read: what the text is, and what was
+// expected. `decoder` is the decryption's complaint.
+std::string DescribeUnreadable(std::string_view text, const std::exception& decoder) {
+    const bool notBase64 = dynamic_cast<const std::invalid_argument*>(&decoder) != nullptr;
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return std::string(text.empty() ? "the text is empty" : "the text is only white space") + "; " +
+               std::string(kWhatAChartIs);
+    if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || text.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return "the text is UTF-32 (it starts with a UTF-32 byte-order mark); save the chart as UTF-8";
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        return "the text is UTF-16 (it starts with a UTF-16 byte-order mark); save the chart as UTF-8";
+    if (text.find('\0') != std::string_view::npos)
+        return "the text holds NUL bytes: it is not a chart text (UTF-16 without a byte-order mark?); " +
+               std::string(kWhatAChartIs);
+    if (text.starts_with(ChartUtility::V4Restored))
+        return "the text is a restored version-4 chart (its first line is \"#4\"); the game reads the stored "
+               "form: run \"tovami-chart encode\" on it";
+    if (!notBase64)
+        return "the text is Base64 but does not decrypt with this build's cipher key and IV (" +
+               std::string(decoder.what()) + "): encrypted by a build with another key, or damaged";
+    const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+    std::string detail = decoder.what();
+    if (const std::size_t colon = detail.find(": "); colon != std::string::npos) detail = detail.substr(colon + 2);
+    return "the text starts with " + ChartReadError::Quote(firstLine) + ", which is not a chart, and it is not "
+           "an encrypted chart either (not Base64: " + detail + "); " + std::string(kWhatAChartIs);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads `input`; on failure `message` says why and `logged` whether the reader's rule logs it.
+std::optional<ChartData> ReadChartCore(std::string_view input, std::string& message, bool& logged) {
     try {
         if (auto chart = Recognise(input)) return chart;
-        std::string decrypted = Tools::StringEncryptor::Decrypt(input);
-        return Recognise(decrypted, &decrypted);
+        std::string decrypted;
+        try {
+            decrypted = Tools::StringEncryptor::Decrypt(input);
+        } catch (const std::exception& error) {
+            throw ChartReadError(DescribeUnreadable(input, error));
+        }
+        if (auto chart = Recognise(decrypted, &decrypted)) return chart;
+        message = "the decrypted text is neither a version-4 chart nor a legacy chart";
+        logged = false;
+        return std::nullopt;
     } catch (...) {
-        failure = ExceptionMessage(std::current_exception());
+        message = ExceptionMessage(std::current_exception());
+        logged = true;
         return std::nullopt;
     }
 }
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input) {
-    std::optional<std::string> failure;
-    auto chart = ReadChart(input, failure);
-    if (failure) Engine::Log::Error(std::string(ReadFailedLog) + *failure);
+}  // namespace
+
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, std::string* failure) {
+    std::string message;
+    bool logged = false;
+    auto chart = ReadChartCore(input, message, logged);
+    if (chart) return chart;
+    if (logged) Engine::Log::Error(std::string(ReadFailedLog) + message);
+    if (failure) *failure = std::move(message);
+    return std::nullopt;
+}
+
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, std::optional<std::string>& failure) {
+    std::string message;
+    bool logged = false;
+    auto chart = ReadChartCore(input, message, logged);
+    if (!chart && logged) failure = std::move(message);
     return chart;
 }
 

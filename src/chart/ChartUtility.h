@@ -1,6 +1,7 @@
 #pragma once
 // Chart reading and preparation.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,11 @@ namespace TOVAMI::Utils {
 class ChartReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // How a message quotes text of the chart: in double quotes, at most 40 bytes (cut at a
+    // character's start, "..." after a cut), control characters and NUL as \xNN, so the message
+    // stays one readable string.
+    static std::string Quote(std::string_view text);
 };
 
 class ChartUtility {
@@ -38,12 +44,19 @@ public:
     // Prefix of every failed read in the error log; the failure's message follows.
     static constexpr std::string_view ReadFailedLog = "谱面读取失败\n";
 
+    // The most tracks a chart may have: every track moves every frame, so a chart of a hundred
+    // thousand plays at a crawl. A chart with more is refused (the shipped ones have at most 6).
+    static constexpr std::int32_t MaxTracks = 1000;
+
     // A chart file's text (version 4 as stored, the same encrypted, or legacy) → a prepared chart,
-    // or nothing; a failure is logged as ReadFailedLog + message. Applies the current
-    // GlobalSettings (user chart offset, note speed), so set them before calling.
-    static std::optional<Data::ChartData> ReadChart(std::string_view input);
-    // The same, with a failure's message put in `failure` instead of the log (for a read on a
-    // worker thread, whose caller logs it on the main thread).
+    // or nothing; a failure is logged as ReadFailedLog + message and its message (also when a
+    // decrypted text is neither format, which is not logged) goes to `failure` when given.
+    // Applies the current GlobalSettings (user chart offset, note speed), so set them before
+    // calling. The declared note count must lie between 0 and the number of lines (records) of
+    // the text; whether it matches the real notes is ChartSummary's to say.
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, std::string* failure = nullptr);
+    // The same without logging: the message that would be logged is put in `failure` (for a read
+    // on a worker thread, whose caller logs it on the main thread).
     static std::optional<Data::ChartData> ReadChart(std::string_view input, std::optional<std::string>& failure);
 
     // Stored text → restored text (the twelve number symbols put back).

@@ -114,8 +114,8 @@ private:
         std::vector<std::string_view> Items;
 
         std::string Name() const {
-            const std::string_view name = TrimWhite(Items[0]);
-            return std::string(name.substr(0, 24));
+            const std::string quoted = ChartReadError::Quote(TrimWhite(Items[0]).substr(0, 24));
+            return quoted.substr(1, quoted.size() - 2);
         }
     };
 
@@ -134,7 +134,7 @@ private:
     static std::int32_t Int(const Fields& fields, int index) {
         const std::string_view text = TrimWhite(fields.Items[static_cast<std::size_t>(index)]);
         const auto value = ParseInt32(text);
-        if (!value) Fail(fields, "field " + Str(index) + " is not an integer: \"" + std::string(text.substr(0, 40)) + "\"");
+        if (!value) Fail(fields, "field " + Str(index) + " is not an integer: " + ChartReadError::Quote(text));
         return *value;
     }
 
@@ -142,7 +142,7 @@ private:
         const std::string_view text = TrimWhite(fields.Items[static_cast<std::size_t>(index)]);
         const auto value = ParseFloat(text);
         if (!value)
-            Fail(fields, "field " + Str(index) + " is not a float number: \"" + std::string(text.substr(0, 40)) + "\"");
+            Fail(fields, "field " + Str(index) + " is not a float number: " + ChartReadError::Quote(text));
         return *value;
     }
 
@@ -173,13 +173,16 @@ private:
             case Kind::TrackCount: {
                 Require(fields, 1);
                 const std::int32_t n = CheckCount(fields, Int(fields, 1), "tracks");
+                if (n > ChartUtility::MaxTracks)
+                    Fail(fields, "announces " + Str(n) + " tracks; a chart may have at most " +
+                                     Str(ChartUtility::MaxTracks));
                 parsed_.LayerCounts.assign(static_cast<std::size_t>(n), 0);
                 parsed_.HasTracks = true;
                 break;
             }
             case Kind::NoteCount:
                 Require(fields, 1);
-                parsed_.NoteCount = Int(fields, 1);
+                parsed_.NoteCount = CheckCount(fields, Int(fields, 1), "notes");
                 break;
             case Kind::LayerCount: {
                 Require(fields, 2);

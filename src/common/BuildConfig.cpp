@@ -1,5 +1,9 @@
 #include "common/BuildConfig.h"
 
+#include "engine/DataFolder.h"
+#include "engine/Log.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +22,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kConfigEnv = "TOVAMI_CONFIG";
 constexpr std::string_view kRelativePath = "config/tovami.json";
+// Where an install keeps it, beside its bin folder (<prefix>/share/tovami/config/tovami.json).
+constexpr std::string_view kInstalledPath = "share/tovami/config/tovami.json";
 
 bool IsReadableFile(const fs::path& path) {
     std::error_code error;
@@ -96,19 +102,20 @@ fs::path BuildConfig::Locate(const EnvLookup& env, const fs::path& compiledIn, c
         }
         return path;
     }
+    // Beside the program first (a build tree, an install, a copied build: each brings its own),
+    // the source tree the program was built from last.
     std::vector<fs::path> tried;
-    if (!compiledIn.empty()) {
-        if (IsReadableFile(compiledIn)) return compiledIn;
-        tried.push_back(compiledIn);
-    }
+    const auto found = [&](const fs::path& candidate) {
+        if (IsReadableFile(candidate)) return true;
+        tried.push_back(candidate);
+        return false;
+    };
     if (!executable.empty()) {
-        for (fs::path folder = executable.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-            const fs::path candidate = folder / kRelativePath;
-            if (IsReadableFile(candidate)) return candidate;
-            tried.push_back(candidate);
-            if (folder == folder.root_path()) break;
-        }
+        const fs::path beside =
+            Engine::DataFolder::FindAboveProgram(executable, {kRelativePath, kInstalledPath}, found);
+        if (!beside.empty()) return beside;
     }
+    if (!compiledIn.empty() && found(compiledIn)) return compiledIn;
     std::string message = std::string(kRelativePath) + " not found (tried";
     for (std::size_t i = 0; i < tried.size(); ++i) message += (i == 0 ? " " : ", ") + tried[i].string();
     if (tried.empty()) message += " nothing";
@@ -120,8 +127,16 @@ BuildConfig BuildConfig::Parse(std::string_view jsonText, const fs::path& source
     Json root;
     try {
         root = Json::parse(jsonText.begin(), jsonText.end());
-    } catch (const Json::exception& error) {
-        throw std::runtime_error(source.string() + " is not valid JSON: " + error.what());
+    } catch (const Json::parse_error& error) {
+        // Not the library's message: it quotes the text it read last, which may be the key.
+        const std::string_view before = jsonText.substr(0, std::min(error.byte, jsonText.size()));
+        const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+        const std::size_t lineStart = before.find_last_of('\n');
+        const std::size_t column = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        throw std::runtime_error(source.string() + " is not valid JSON (at line " + std::to_string(line) +
+                                 ", column " + std::to_string(column) + ")");
+    } catch (const Json::exception&) {
+        throw std::runtime_error(source.string() + " is not valid JSON");
     }
     if (!root.is_object()) throw std::runtime_error(source.string() + " must hold a JSON object");
 
@@ -144,7 +159,10 @@ const BuildConfig& BuildConfig::Current() {
     // A throwing initialiser leaves the static uninitialised, so the next call retries.
     static const BuildConfig current = [] {
         const EnvLookup env = &BuildConfig::ProcessEnv;
-        return Load(Locate(env, CompiledInPath(), ExecutablePath()), env);
+        BuildConfig config = Load(Locate(env, CompiledInPath(), ExecutablePath()), env);
+        Engine::Log::AddSecret(config.CipherKey);
+        Engine::Log::AddSecret(config.CipherIv);
+        return config;
     }();
     return current;
 }

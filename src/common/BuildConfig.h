@@ -21,8 +21,9 @@ public:
     std::string CipherIv;          // 16 ASCII characters: the CBC initialisation vector bytes
     std::filesystem::path Source;  // the file the values were read from
 
-    // The process-wide configuration, loaded and validated on first use. Throws
-    // std::runtime_error whose message names the bad setting; a later call tries again.
+    // The process-wide configuration, loaded and validated on first use; the key and IV are
+    // masked in every later log line. Throws std::runtime_error whose message names the bad
+    // setting (never a value); a later call tries again.
     static const BuildConfig& Current();
 
     // Call first thing in main(): loads Current(); on failure prints the reason to stderr and
@@ -30,8 +31,9 @@ public:
     static void ValidateOrExit();
 
     // Where the configuration file is: $TOVAMI_CONFIG when set (it must exist), else
-    // `compiledIn` when that file exists, else config/tovami.json in the folder of `executable`
-    // or the nearest folder above it. Throws std::runtime_error listing what was tried.
+    // config/tovami.json or share/tovami/config/tovami.json (an install's) in the folder of
+    // `executable` or the nearest folder above it, else `compiledIn` (the source tree of the
+    // build) when that file exists. Throws std::runtime_error listing what was tried.
     static std::filesystem::path Locate(const EnvLookup& env, const std::filesystem::path& compiledIn,
                                         const std::filesystem::path& executable);
 

@@ -1,9 +1,14 @@
 #include "engine/DataFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -64,5 +69,102 @@ fs::path DataFolder::ResolveState() { return XdgFolder("XDG_STATE_HOME", ".local
 fs::path DataFolder::Path() { return Created(Resolve()); }
 
 fs::path DataFolder::StatePath() { return Created(ResolveState()); }
+
+fs::path DataFolder::FindAboveProgram(const fs::path& executable, std::initializer_list<std::string_view> relatives,
+                                      const std::function<bool(const fs::path&)>& isWanted) {
+    for (fs::path folder = executable.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        for (const std::string_view relative : relatives)
+            if (const fs::path candidate = folder / relative; isWanted(candidate)) return candidate;
+        if (folder == folder.root_path()) break;
+    }
+    return {};
+}
+
+// --- the lock ------------------------------------------------------------------------------------
+
+namespace {
+
+flock WholeFile(short type) {
+    flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return lock;
+}
+
+// The program name of a process, from /proc; empty when it cannot be read.
+std::string ProcessName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+std::string Describe(pid_t pid) {
+    if (pid <= 0) return "another process";
+    const std::string name = ProcessName(pid);
+    return "process " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+}
+
+// The holder of the lock on the open lock file: the system's answer, else the id written in the
+// file (the system cannot name a holder in another PID namespace).
+pid_t Holder(int fd) {
+    flock probe = WholeFile(F_WRLCK);
+    if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0) return probe.l_pid;
+    char buffer[32] = {};
+    const ssize_t count = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    return count > 0 ? static_cast<pid_t>(std::atol(buffer)) : 0;
+}
+
+int OpenLockFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        const std::string hint =
+            error == EACCES ? " (do the data folder's files belong to another user, after a run with sudo?)" : "";
+        throw std::system_error(error, std::generic_category(), "cannot open the lock file " + file.string() + hint);
+    }
+    return fd;
+}
+
+}  // namespace
+
+DataFolderLock::DataFolderLock(const fs::path& folder, std::chrono::milliseconds wait,
+                               const std::function<void(const std::string&)>& onWait) {
+    const fs::path file = folder / FileName;
+    fd_ = OpenLockFile(file);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool told = false;
+    for (;;) {
+        flock lock = WholeFile(F_WRLCK);
+        if (::fcntl(fd_, F_SETLK, &lock) == 0) break;
+        const int error = errno;
+        if (error != EACCES && error != EAGAIN) {
+            ::close(fd_);
+            throw std::system_error(error, std::generic_category(), "cannot lock " + file.string());
+        }
+        const pid_t holder = Holder(fd_);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd_);
+            throw DataFolderInUse("the data folder " + folder.string() + " is in use by " + Describe(holder) +
+                                      "; close that program first, or give this one a folder of its own with "
+                                      "--data-dir",
+                                  holder);
+        }
+        if (!told && onWait) onWait(Describe(holder));
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // For people looking at the folder; the lock itself is what counts.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool noted =
+        ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    static_cast<void>(noted);  // the lock holds without the note
+}
+
+DataFolderLock::~DataFolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+}
 
 }  // namespace TOVAMI::Engine

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,12 +110,15 @@ KeyValueStore::Value EntryValue(const StoreJson& entry) {
 
 // --- files -------------------------------------------------------------------------------------
 
-// The whole file, nullopt when it does not exist; throws std::system_error on other failures.
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+// The whole file, nullopt when it does not exist. Any other failure is a permission or I/O
+// problem, not damage: StoreUnreadable.
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw std::system_error(errno, std::generic_category(), "open " + path.string());
+        throw StoreUnreadable("cannot read " + path.string() + ": " + ErrorText(errno));
     }
     std::string text;
     char buffer[65536];
@@ -123,7 +128,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            throw std::system_error(error, std::generic_category(), "read " + path.string());
+            throw StoreUnreadable("cannot read " + path.string() + ": " + ErrorText(error));
         }
         if (count == 0) break;
         text.append(buffer, static_cast<std::size_t>(count));
@@ -143,18 +148,91 @@ void WriteAll(int fd, std::string_view text, const fs::path& path) {
     }
 }
 
-void SyncPath(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
+// Writes `bytes` to the new file open as `fd`, forces them to disk and closes it; on failure the
+// file is removed.
+void FillAndClose(int fd, const fs::path& path, std::string_view bytes) {
+    try {
+        WriteAll(fd, bytes, path);
+        if (::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync " + path.string());
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw std::system_error(error, std::generic_category(), "close " + path.string());
+    }
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + folder.string());
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    if (result != 0) throw std::system_error(error, std::generic_category(), "fsync " + path.string());
+    if (result != 0) throw std::system_error(error, std::generic_category(), "fsync " + folder.string());
 }
 
 fs::path FolderOf(const fs::path& file) {
     const fs::path parent = file.parent_path();
     return parent.empty() ? fs::path(".") : parent;
+}
+
+// Follows a chain of symbolic links at `path` (not in its folders) to the file it ends at, which
+// need not exist yet.
+fs::path FollowLinks(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return path;
+        path = (target.is_absolute() ? target : FolderOf(path) / target).lexically_normal();
+    }
+    return path;  // a loop: opening it fails and says so
+}
+
+// Temporary files are "<file>.tmp-<pid>-<n>" and "<file>.bak.tmp-<pid>-<n>": no two writers, in
+// one process or several, ever share one, and one left by a writer that died can be told apart.
+constexpr std::string_view TemporaryKinds[] = {".tmp-", ".bak.tmp-"};
+
+fs::path TemporaryName(const fs::path& file, std::string_view kind) {
+    static std::atomic<unsigned> counter{0};
+    return WithSuffix(file,
+                      std::string(kind) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+}
+
+// Creates a new, empty temporary file of `kind` beside `file`, owner-only; returns it open.
+std::pair<fs::path, int> CreateTemporary(const fs::path& file, std::string_view kind) {
+    for (;;) {
+        const fs::path path = TemporaryName(file, kind);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return {path, fd};
+        // A name taken by a file of an earlier process with this pid: take the next one.
+        if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), "create " + path.string());
+    }
+}
+
+// Removes the temporary files of `file` whose writer is no longer running, and those of the
+// fixed names older versions used.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const std::string name = file.filename().string();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(FolderOf(file), error)) {
+        const std::string candidate = entry.path().filename().string();
+        bool stale = candidate == name + ".tmp" || candidate == name + ".bak.tmp";
+        for (const std::string_view kind : TemporaryKinds) {
+            const std::string prefix = name + std::string(kind);
+            if (stale || !candidate.starts_with(prefix)) continue;
+            const std::string_view rest = std::string_view(candidate).substr(prefix.size());
+            pid_t pid = 0;
+            const auto [end, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+            stale = parsed == std::errc() && end != rest.data() && *end == '-' && pid > 0 &&
+                    ::kill(pid, 0) != 0 && errno == ESRCH;
+        }
+        if (stale) ::unlink(entry.path().c_str());
+    }
 }
 
 std::string UtcStamp() {
@@ -166,15 +244,39 @@ std::string UtcStamp() {
     return buffer;
 }
 
+// Keeps a damaged file for the player (or a developer) instead of overwriting it later.
+void MoveAside(const fs::path& path, const std::string& what, const std::string& reason) {
+    const fs::path aside = CorruptCopyPath(path);
+    std::error_code error;
+    fs::rename(path, aside, error);
+    if (error) {
+        Log::Warning("The " + what + " " + path.string() + " cannot be read (" + reason +
+                     ") and could not be moved aside (" + error.message() + ")");
+        return;
+    }
+    // Whatever mode the damaged file had, what it holds is the player's.
+    ::chmod(aside.c_str(), 0600);
+    Log::Warning("The " + what + " " + path.string() + " cannot be read (" + reason + "); kept as " + aside.string());
+}
+
 }  // namespace
 
-fs::path CorruptCopyPath(const fs::path& original) {
-    const fs::path base = WithSuffix(original, ".corrupt-" + UtcStamp());
+fs::path KeptCopyPath(const fs::path& original, std::string_view what) {
+    const fs::path base = WithSuffix(original, "." + std::string(what) + "-" + UtcStamp());
     fs::path candidate = base;
     std::error_code error;
     for (int n = 2; fs::exists(fs::symlink_status(candidate, error)); ++n)
         candidate = WithSuffix(base, "-" + std::to_string(n));
     return candidate;
+}
+
+fs::path CorruptCopyPath(const fs::path& original) { return KeptCopyPath(original, "corrupt"); }
+
+void WritePrivateFile(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + path.string());
+    FillAndClose(fd, path, bytes);
+    SyncFolder(FolderOf(path));
 }
 
 // --- file form ---------------------------------------------------------------------------------
@@ -225,53 +327,53 @@ std::string KeyValueStore::FormatFile(const Entries& entries) {
 
 KeyValueStore::KeyValueStore(fs::path file) : file_(std::move(file)) { Load(); }
 
-bool KeyValueStore::TryLoad(const fs::path& path, const char* what) {
-    std::string reason;
-    try {
-        const auto text = ReadWholeFile(path);
-        if (!text) return false;
-        entries_ = ParseFile(*text);
-        return true;
-    } catch (const std::exception& error) {
-        reason = error.what();
-    }
-    // Keep the damaged file for the player (or a developer) instead of overwriting it later.
-    const fs::path aside = CorruptCopyPath(path);
-    std::error_code error;
-    fs::rename(path, aside, error);
-    if (error) {
-        Log::Warning("The " + std::string(what) + " " + path.string() + " cannot be read (" + reason +
-                     ") and could not be moved aside (" + error.message() + ")");
-    } else {
-        Log::Warning("The " + std::string(what) + " " + path.string() + " cannot be read (" + reason +
-                     "); kept as " + aside.string());
-    }
-    return false;
-}
+fs::path KeyValueStore::RealPath() const { return FollowLinks(file_); }
 
 void KeyValueStore::Load() {
     entries_.clear();
-    std::error_code error;
-    const bool hadFile = fs::exists(fs::symlink_status(file_, error));
-    if (TryLoad(file_, "preference store")) {
-        fileIsGood_ = true;
+    const fs::path real = RealPath();
+    RemoveStaleTemporaries(real);
+    const fs::path backup = WithSuffix(real, ".bak");
+    const auto text = ReadWholeFile(real);
+    std::string reason;
+    if (text) {
+        try {
+            entries_ = ParseFile(*text);
+            fileIsGood_ = true;
+            return;
+        } catch (const std::runtime_error& error) {
+            reason = error.what();
+        }
+    }
+    // Read before anything moves: an unreadable backup must stop the store with nothing changed.
+    const auto backupText = ReadWholeFile(backup);
+    if (text) MoveAside(real, "preference store", reason);
+    if (!backupText) {
+        if (text) Log::Warning("The preference store " + real.string() + " starts empty: there is no backup");
         return;
     }
-    const fs::path backup = WithSuffix(file_, ".bak");
-    if (!fs::exists(fs::symlink_status(backup, error))) {
+    try {
+        entries_ = ParseFile(*backupText);
+    } catch (const std::runtime_error& error) {
+        MoveAside(backup, "preference store backup", error.what());
         entries_.clear();
-        if (hadFile) Log::Warning("The preference store " + file_.string() + " starts empty: there is no backup");
+        Log::Warning("The preference store " + real.string() + " starts empty");
         return;
     }
-    if (!TryLoad(backup, "preference store backup")) {
-        entries_.clear();
-        Log::Warning("The preference store " + file_.string() + " starts empty");
-        return;
-    }
-    Log::Warning("The preference store " + file_.string() + (hadFile ? " was damaged" : " was missing") +
-                 "; restored " + std::to_string(entries_.size()) + " entries from " + backup.string());
+    Log::Warning("The preference store " + real.string() + (text ? " was damaged" : " was missing") + "; restored " +
+                 std::to_string(entries_.size()) + " entries from " + backup.string());
     // Put the file back at once: a crash before the next change must not find it missing.
-    Write(false);
+    Write();
+}
+
+std::optional<KeyValueStore::Entries> KeyValueStore::BackupEntries() const {
+    const auto text = ReadWholeFile(WithSuffix(RealPath(), ".bak"));
+    if (!text) return std::nullopt;
+    try {
+        return ParseFile(*text);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
@@ -303,49 +405,54 @@ std::string KeyValueStore::GetString(std::string_view key, std::string_view defa
     return value ? *value : std::string(defaultValue);
 }
 
-void KeyValueStore::Set(std::string_view key, Value value) {
+void KeyValueStore::Put(std::string_view key, Value value) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) {
         entries_.emplace(std::string(key), std::move(value));
     } else {
         it->second = std::move(value);
     }
-    Write(false);
 }
 
-void KeyValueStore::SetInt(std::string_view key, std::int32_t value) { Set(key, value); }
-void KeyValueStore::SetFloat(std::string_view key, float value) { Set(key, value); }
-void KeyValueStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
+    Put(key, value);
+    Write();
+}
+
+void KeyValueStore::SetFloat(std::string_view key, float value) {
+    Put(key, value);
+    Write();
+}
+
+void KeyValueStore::SetString(std::string_view key, std::string_view value) {
+    Put(key, std::string(value));
+    Write();
+}
+
+void KeyValueStore::SetStrings(std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+    for (const auto& [key, value] : values) Put(key, std::string(value));
+    Write();
+}
 
 void KeyValueStore::DeleteKey(std::string_view key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return;
     entries_.erase(it);
-    Write(false);
+    Write();
 }
 
 void KeyValueStore::DeleteAll() {
     entries_.clear();
-    Write(false);
+    Write();
 }
 
 void KeyValueStore::Flush() {
-    if (dirty_) {
-        Write(true);
-        return;
-    }
-    if (!fileIsGood_) return;  // nothing written yet, nothing to force out
-    try {
-        SyncPath(file_, O_RDONLY);
-        SyncPath(FolderOf(file_), O_RDONLY | O_DIRECTORY);
-    } catch (const std::exception& error) {
-        Log::Error("Cannot flush the preference store: " + std::string(error.what()));
-    }
+    if (dirty_) Write();
 }
 
-void KeyValueStore::Write(bool sync) {
+void KeyValueStore::Write() {
     try {
-        WriteFileAtomically(FormatFile(entries_), sync);
+        WriteFileAtomically(FormatFile(entries_));
         if (dirty_) Log::Info("The preference store " + file_.string() + " is written again");
         dirty_ = false;
     } catch (const std::exception& error) {
@@ -355,53 +462,45 @@ void KeyValueStore::Write(bool sync) {
     }
 }
 
-void KeyValueStore::KeepBackup() {
+void KeyValueStore::KeepBackup(const fs::path& real) {
     // A hard link keeps the old file's contents without copying; the rename makes the new backup
     // appear whole. File systems without hard links get a copy instead.
-    const fs::path backup = WithSuffix(file_, ".bak");
-    const fs::path pending = WithSuffix(file_, ".bak.tmp");
-    ::unlink(pending.c_str());
-    if (::link(file_.c_str(), pending.c_str()) != 0) {
+    const fs::path backup = WithSuffix(real, ".bak");
+    const fs::path pending = TemporaryName(real, TemporaryKinds[1]);
+    if (::link(real.c_str(), pending.c_str()) != 0) {
         std::error_code error;
-        fs::copy_file(file_, pending, fs::copy_options::overwrite_existing, error);
-        if (error) throw std::system_error(error, "back up " + file_.string());
+        fs::copy_file(real, pending, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            ::unlink(pending.c_str());
+            throw std::system_error(error, "back up " + real.string());
+        }
     }
-    if (::rename(pending.c_str(), backup.c_str()) != 0)
-        throw std::system_error(errno, std::generic_category(), "rename " + pending.string());
+    if (::rename(pending.c_str(), backup.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pending.c_str());
+        throw std::system_error(error, std::generic_category(), "rename " + pending.string());
+    }
 }
 
-void KeyValueStore::WriteFileAtomically(const std::string& text, bool sync) {
-    const fs::path temporary = WithSuffix(file_, ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + temporary.string());
-    try {
-        WriteAll(fd, text, temporary);
-        if (sync && ::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync " + temporary.string());
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw std::system_error(error, std::generic_category(), "close " + temporary.string());
-    }
+void KeyValueStore::WriteFileAtomically(const std::string& text) {
+    const fs::path real = RealPath();
+    const auto [temporary, fd] = CreateTemporary(real, TemporaryKinds[0]);
+    FillAndClose(fd, temporary, text);
     if (fileIsGood_) {
         try {
-            KeepBackup();
+            KeepBackup(real);
         } catch (const std::exception& error) {
             // The new file matters more than the backup of the old one.
             Log::Warning("No backup of the preference store this time: " + std::string(error.what()));
         }
     }
-    if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+    if (::rename(temporary.c_str(), real.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
         throw std::system_error(error, std::generic_category(), "rename " + temporary.string());
     }
     fileIsGood_ = true;
-    if (sync) SyncPath(FolderOf(file_), O_RDONLY | O_DIRECTORY);
+    SyncFolder(FolderOf(real));
 }
 
 // --- the game's store --------------------------------------------------------------------------

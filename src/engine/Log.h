@@ -2,7 +2,10 @@
 // Log facade: every log line of the game goes through here, so sinks (stderr, a file, a test
 // capture) can be attached and detached at run time.
 
+#include <cstddef>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +39,10 @@ public:
 
     // Lines below this level are dropped before they reach any sink.
     static void SetMinimumLevel(LogLevel level);
+
+    // Every later line reaches the sinks with `secret` written as "[secret]": the cipher key,
+    // tokens. A text shorter than 8 characters is not taken (it would blank common words).
+    static void AddSecret(std::string_view secret);
 };
 
 // Writes "[level] text" lines to stderr.
@@ -44,15 +51,33 @@ public:
     void Write(LogLevel level, std::string_view text) override;
 };
 
-// Appends "[level] text" lines to a file, flushed per line so a crash loses nothing.
-class FileLogSink final : public LogSink {
+// Appends "<local time> [level] text" lines to "<folder>/<name>", flushed per line so a crash
+// loses nothing; owner-only (0600). At opening, and whenever the file grows past `maxBytes`, the
+// file becomes "<name>.1" (".1" becomes ".2" and so on, the oldest of `keep` dropped): the log of
+// this run and those of the runs before it are kept, a few files in all.
+class RotatingFileLogSink final : public LogSink {
 public:
-    explicit FileLogSink(const std::string& path);  // creates the file's folder when missing
-    ~FileLogSink() override;
+    static constexpr std::size_t DefaultMaxBytes = 4 * 1024 * 1024;
+
+    // Creates the folder when missing. IsOpen() is false when the file cannot be opened.
+    RotatingFileLogSink(std::filesystem::path folder, std::string name, int keep = 3,
+                        std::size_t maxBytes = DefaultMaxBytes);
+    ~RotatingFileLogSink() override;
+    RotatingFileLogSink(const RotatingFileLogSink&) = delete;
+    RotatingFileLogSink& operator=(const RotatingFileLogSink&) = delete;
+
     bool IsOpen() const { return file_ != nullptr; }
+    std::filesystem::path FilePath() const { return folder_ / name_; }
     void Write(LogLevel level, std::string_view text) override;
 
 private:
+    void Rotate();
+
+    std::filesystem::path folder_;
+    std::string name_;
+    int keep_;
+    std::size_t maxBytes_;
+    std::size_t written_ = 0;
     std::FILE* file_ = nullptr;
 };
 

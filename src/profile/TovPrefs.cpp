@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 namespace TOVAMI::Global {
 
@@ -18,6 +23,7 @@ using Engine::KeyValueType;
 using Engine::Log;
 using Engine::PlayerPrefs;
 using Utils::Tools::StringEncryptor;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,9 +36,9 @@ PrefsState& State() {
     return state;
 }
 
-// A value kept directly in the engine store by older versions. The record's own entry is not one.
+// A value kept directly in the engine store by older versions. The record's own entries are not.
 bool HasOldEntry(const KeyValueStore& store, std::string_view key) {
-    return key != TovPrefs::PrefsKey && store.HasKey(key);
+    return key != TovPrefs::PrefsKey && key != TovPrefs::KeyCheckKey && store.HasKey(key);
 }
 
 TovPrefsData& Live() {
@@ -40,21 +46,70 @@ TovPrefsData& Live() {
     return *State().current;
 }
 
-// Keeps the text of a record that could not be decoded next to the store file, so a fresh
-// record overwriting the entry does not lose the player's data for good.
-void SaveUndecodable(const KeyValueStore& store, const std::string& text, const std::string& reason) {
-    const auto folder = store.FilePath().parent_path();
-    const auto path = Engine::CorruptCopyPath(folder / std::string(TovPrefs::PrefsKey));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) {
-        Log::Warning("The stored profile cannot be decoded (" + reason + "); its text is kept as " + path.string() +
-                     " and a new profile is used");
-    } else {
-        Log::Warning("The stored profile cannot be decoded (" + reason + ") and its text could not be kept as " +
-                     path.string() + "; a new profile is used");
+// The engine store, or ProfileUnavailable when its file cannot be read.
+KeyValueStore& OpenStore() {
+    try {
+        return PlayerPrefs::Store();
+    } catch (const Engine::StoreUnreadable& error) {
+        throw ProfileUnavailable(std::string("the profile ") + error.what() +
+                                 "; nothing was changed (is the file owned by another user?)");
     }
+}
+
+const std::string& CurrentKeyCheck() {
+    static const std::string check = TovPrefs::KeyCheck(StringEncryptor::Key(), StringEncryptor::Iv());
+    return check;
+}
+
+// The string under `key` in `entries`; nothing when absent or of another type.
+std::optional<std::string> StringEntry(const KeyValueStore::Entries& entries, std::string_view key) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) return std::nullopt;
+    const auto* text = std::get_if<std::string>(&it->second);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// "2025-01-31 20:00 (UTC+8)": the stamp of a record as its wall clock reads.
+std::string StampText(std::int64_t stamp) {
+    const std::time_t seconds = static_cast<std::time_t>(stamp / 1000);
+    std::tm parts{};
+    if (!::gmtime_r(&seconds, &parts)) return std::to_string(stamp);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M (UTC+8)", &parts);
+    return buffer;
+}
+
+// Keeps a record's text as "<folder>/xlrxjkiworzg.<what>-<UTC time>", owner-only. Empty path, and
+// a log line, when it cannot be written.
+fs::path KeepRecordText(const KeyValueStore& store, const std::string& text, std::string_view what) {
+    const fs::path path = Engine::KeptCopyPath(store.RealPath().parent_path() / std::string(TovPrefs::PrefsKey), what);
+    try {
+        Engine::WritePrivateFile(path, text);
+        return path;
+    } catch (const std::exception& error) {
+        Log::Error("Cannot keep a copy of the stored profile: " + std::string(error.what()));
+        return {};
+    }
+}
+
+std::string RestoreHint(const fs::path& kept) {
+    if (kept.empty()) return "";
+    return "; its text is kept as " + kept.string() + " (tovami --import-profile " + kept.string() +
+           " brings it back)";
+}
+
+// Where a player whose profile cannot be used finds the ones kept before, if there are any.
+std::string KeptCopiesHint(const KeyValueStore& store) {
+    const fs::path folder = store.RealPath().parent_path();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(std::string(TovPrefs::PrefsKey) + ".corrupt-") ||
+            name.starts_with(std::string(TovPrefs::PrefsKey) + ".replaced-"))
+            return ". Profiles kept earlier (" + std::string(TovPrefs::PrefsKey) + ".corrupt-*, .replaced-* in " +
+                   folder.string() + ") come back with tovami --import-profile FILE";
+    }
+    return "";
 }
 
 }  // namespace
@@ -62,23 +117,68 @@ void SaveUndecodable(const KeyValueStore& store, const std::string& text, const 
 // --- record -------------------------------------------------------------------------------------
 
 void TovPrefs::InitPrefs() {
-    KeyValueStore& store = PlayerPrefs::Store();
+    KeyValueStore& store = OpenStore();
     const auto type = store.TypeOf(PrefsKey);
-    std::optional<TovPrefsData> loaded;
-    if (type == KeyValueType::String) {
-        const std::string text = store.GetString(PrefsKey);
-        if (!text.empty()) {
-            try {
-                loaded = DecodeRecord(text);
-            } catch (const std::exception& error) {
-                SaveUndecodable(store, text, error.what());
-            }
-        }
-    } else if (type) {
-        // Not ours to read; the next save replaces it, the store's backup keeps the old file.
-        Log::Warning("The stored profile entry is not a text; a new profile is used");
+    if (!type) {
+        State().current = TovPrefsData();
+        return;
     }
-    State().current = loaded ? std::move(*loaded) : TovPrefsData();
+    std::string text;
+    std::string reason = "the entry is not a text";
+    if (type == KeyValueType::String) {
+        text = store.GetString(PrefsKey);
+        if (text.empty()) {
+            State().current = TovPrefsData();
+            return;
+        }
+        try {
+            State().current = DecodeRecord(text);
+            return;
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
+        const auto saved = store.TypeOf(KeyCheckKey) == KeyValueType::String
+                               ? std::optional<std::string>(store.GetString(KeyCheckKey))
+                               : std::nullopt;
+        if (saved && *saved != CurrentKeyCheck())
+            throw ProfileUnavailable(
+                "the profile in " + store.RealPath().string() +
+                " was saved by a build with another cipher key, which this build cannot read; it is left as it "
+                "is. Start the build that saved it, or give this one that build's key and IV (config/tovami.json, "
+                "or TOVAMI_CIPHER_KEY and TOVAMI_CIPHER_IV)" +
+                KeptCopiesHint(store));
+    }
+
+    // Damaged. Read the backup before anything is written: an unreadable one stops here too.
+    std::optional<KeyValueStore::Entries> backup;
+    try {
+        backup = store.BackupEntries();
+    } catch (const Engine::StoreUnreadable& error) {
+        throw ProfileUnavailable(std::string("the profile backup ") + error.what() + "; nothing was changed");
+    }
+    const fs::path kept = text.empty() ? fs::path() : KeepRecordText(store, text, "corrupt");
+    std::string message = "The stored profile cannot be decoded (" + reason + ")" + RestoreHint(kept);
+
+    std::optional<TovPrefsData> restored;
+    const auto backupText = backup ? StringEntry(*backup, PrefsKey) : std::nullopt;
+    if (backupText && !backupText->empty() && *backupText != text) {
+        try {
+            restored = DecodeRecord(*backupText);
+        } catch (const std::exception& error) {
+            message += ". The backup's profile cannot be decoded either (" + std::string(error.what()) + ")" +
+                       RestoreHint(KeepRecordText(store, *backupText, "corrupt"));
+        }
+    }
+    if (restored) {
+        message += ". The backup's profile, saved " + StampText(restored->LastSaveTimestamp) + ", is used";
+        State().current = std::move(*restored);
+    } else {
+        message += ". A new profile is used";
+        State().current = TovPrefsData();
+    }
+    Log::Warning(message);
+    // Stored at once, so the next start finds a good record rather than the damaged one again.
+    SavePrefsLocal();
 }
 
 bool TovPrefs::IsInited() { return State().current.has_value(); }
@@ -93,17 +193,72 @@ TovPrefsData TovPrefs::DecodeRecord(std::string_view storedText) {
     return TovPrefsData::FromJson(StringEncryptor::Decrypt(storedText));
 }
 
+std::string TovPrefs::KeyCheck(std::string_view key, std::string_view iv) {
+    static constexpr std::string_view Text = "TOVAMI profile cipher check";
+    const std::string secret = std::string(key) + std::string(iv);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!::HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+                reinterpret_cast<const unsigned char*>(Text.data()), Text.size(), digest, &length))
+        throw std::runtime_error("HMAC-SHA-256 failed");
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string check;
+    for (unsigned int i = 0; i < 8 && i < length; ++i) {
+        check += Hex[digest[i] >> 4];
+        check += Hex[digest[i] & 15];
+    }
+    return check;
+}
+
 void TovPrefs::SavePrefsLocal() {
     TovPrefsData& data = Live();
     data.LastSaveTimestamp = TovPrefsData::CurrentTimestamp();
-    PlayerPrefs::Store().SetString(PrefsKey, EncodeRecord(data));
+    const std::string encoded = EncodeRecord(data);
+    OpenStore().SetStrings({{PrefsKey, encoded}, {KeyCheckKey, CurrentKeyCheck()}});
+}
+
+fs::path TovPrefs::ImportProfile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ProfileUnavailable("cannot read " + file.string());
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw ProfileUnavailable("cannot read " + file.string());
+    // A kept copy holds the stored text; a cloud-save file the bytes it encodes.
+    std::optional<TovPrefsData> record;
+    std::string reason;
+    try {
+        record = DecodeRecord(bytes);
+    } catch (const std::invalid_argument& notText) {
+        // Not Base64 text: the bytes themselves, then; their failure says more.
+        reason = notText.what();
+        try {
+            if (!bytes.empty()) record = DecodeRecord(StringEncryptor::Base64Encode(bytes));
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    if (!record)
+        throw ProfileUnavailable(file.string() + " holds no profile this build can read (" + reason +
+                                 "): it is damaged, or was saved by a build with another cipher key");
+
+    KeyValueStore& store = OpenStore();
+    fs::path kept;
+    if (store.TypeOf(PrefsKey) == KeyValueType::String && !store.GetString(PrefsKey).empty()) {
+        kept = KeepRecordText(store, store.GetString(PrefsKey), "replaced");
+        if (kept.empty()) throw ProfileUnavailable("the profile it would replace cannot be kept; nothing was changed");
+    }
+    ReplacePrefsLocal(std::move(*record));
+    if (!store.IsWritten())
+        throw ProfileUnavailable("the imported profile cannot be written to " + store.RealPath().string());
+    return kept;
 }
 
 void TovPrefs::ReplacePrefsLocal(TovPrefsData prefs) {
     prefs.LastSaveTimestamp = TovPrefsData::CurrentTimestamp();
     State().current = std::move(prefs);
     SavePrefsLocal();
-    PlayerPrefs::Store().Flush();
+    OpenStore().Flush();
 }
 
 // --- typed values ---------------------------------------------------------------------------------
@@ -174,7 +329,7 @@ bool TovPrefs::HasKey(std::string_view key) {
     if (data.IntDict.Contains(key) || data.BoolDict.Contains(key) || data.FloatDict.Contains(key) ||
         data.StringDict.Contains(key) || data.JsonDict.Contains(key))
         return true;
-    return PlayerPrefs::Store().HasKey(key);
+    return HasOldEntry(PlayerPrefs::Store(), key);
 }
 
 // --- objects -------------------------------------------------------------------------------------

@@ -3,6 +3,13 @@
 // encrypted, as one entry of the engine's key-value store. Every setter writes the whole record
 // at once. Values kept directly in the engine store by older versions move into the record on
 // first read. Main thread only.
+//
+// The profile is never lost to a damaged record: the text of a record that cannot be decoded is
+// kept beside the store ("xlrxjkiworzg.corrupt-<UTC time>") for `tovami --import-profile`, and
+// the record of the store's backup is tried before a new profile is started. Beside the record
+// the store keeps a short digest keyed with the cipher key and IV ("xlrxjkiworzg.check"), which
+// tells a record of another build's key (the profile is left alone and the program stops) from a
+// damaged one without keeping the key itself.
 
 #include "profile/TovPrefsData.h"
 
@@ -11,20 +18,36 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace TOVAMI::Global {
 
+// The stored profile cannot be used, and starting a new one would hide it: it was saved with
+// another cipher key, or its file cannot be read (permission, I/O error). The message says what
+// and which file; nothing was changed.
+class ProfileUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class TovPrefs {
 public:
     // The engine store entry that holds the encrypted record.
     static constexpr std::string_view PrefsKey = "xlrxjkiworzg";
+    // The engine store entry beside it that holds KeyCheck of the key and IV the record was
+    // saved with.
+    static constexpr std::string_view KeyCheckKey = "xlrxjkiworzg.check";
 
-    // Loads the record from the engine store. A missing entry gives a new record; an entry that
-    // cannot be decoded also gives a new record, after its text is saved beside the store file
-    // ("xlrxjkiworzg.corrupt-<UTC time>") and a warning is logged. Writes nothing to the store.
+    // Loads the record from the engine store. A missing entry gives a new record and writes
+    // nothing. An entry that cannot be decoded is kept as a file beside the store (see above);
+    // then the backup's record, or else a new one, becomes the profile and is stored at once, and
+    // a warning says what happened and how to restore the kept text. Throws ProfileUnavailable
+    // (the profile stays as it is, and a later call tries again) when the record was saved with
+    // another key or the store cannot be read.
     static void InitPrefs();
     static bool IsInited();
     // The live record (loaded on first use).
@@ -64,6 +87,18 @@ public:
     // text is not a record. Also the cloud-save form.
     static std::string EncodeRecord(const TovPrefsData& data);
     static TovPrefsData DecodeRecord(std::string_view storedText);
+
+    // 16 hexadecimal digits of HMAC-SHA-256 keyed with `key` + `iv` over a fixed text: the same
+    // for the same key and IV, and telling nothing about them.
+    static std::string KeyCheck(std::string_view key, std::string_view iv);
+
+    // Makes the record in `file` the profile and stores it at once (forced to disk). The file
+    // holds a record's stored text (a kept copy) or the bytes that text encodes (a cloud-save
+    // file). The record it replaces, if any, is kept as "xlrxjkiworzg.replaced-<UTC time>"
+    // beside the store; returns that path (empty when there was none). Throws
+    // ProfileUnavailable, changing nothing, when the file cannot be read, holds no record this
+    // build can decode, or the store cannot be read.
+    static std::filesystem::path ImportProfile(const std::filesystem::path& file);
 
     // Forgets the live record: the next access loads it again (tests, or after the engine store
     // was reopened on another folder).

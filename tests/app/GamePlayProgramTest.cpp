@@ -14,7 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gmock/gmock.h>
+
 #include "app/ProgramRun.h"
+#include "chart/ChartKeyword.h"
 
 namespace Testing = TOVAMI::Testing;
 
@@ -106,7 +109,7 @@ TEST_F(GamePlayProgram, RefusesWhatCannotBePlayed) {
         {{"--headless", "--level", "Dawnline", "--difficulty", "EZ", "--play", "x"},
          "tovami: --level and --play cannot be used together" + retry},
         {{"--headless", "--play", "/nonexistent/package"},
-         "tovami: '/nonexistent/package' holds no playable package (a .tovf chart and a music file)\n"},
+         "tovami: cannot test-play: cannot list /nonexistent/package: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments[1] + " " + (c.Arguments.size() > 2 ? c.Arguments[2] : ""));
@@ -136,6 +139,76 @@ TEST_F(GamePlayProgram, ATestPlayPackageFolderPlays) {
     const Testing::Outcome silent = Tovami({"--headless", "--play", package.string()});
     EXPECT_EQ(silent.Code, 2);
     EXPECT_NE(silent.Out.find("Test play: no music in"), std::string::npos) << silent.Out;
+    EXPECT_EQ(silent.Err, "tovami: cannot test-play: no music in " + package.string() + " (an .ogg, .mp3 or .wav file)\n");
+}
+
+// A mono 16-bit WAV of silence.
+std::string SilentWav(int seconds) {
+    const std::uint32_t rate = 8000, bytes = rate * 2 * static_cast<std::uint32_t>(seconds);
+    std::string wav = "RIFF";
+    const auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
+    const auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>(v >> (8 * i)); };
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(bytes);
+    return wav + std::string(bytes, '\0');
+}
+
+TEST_F(GamePlayProgram, APackageNamesTheFilesItCannotUseAndWhichOneItPlays) {
+    const fs::path level = content / "Levels" / "Prelude" / "Dawnline";
+    const fs::path package = dir / "Package";
+    fs::create_directories(package);
+    fs::copy_file(level / "Chart_EZ.txt", package / "a.tovf");
+    std::ofstream(package / "z.tovf") << "my notes\n";
+    fs::copy_file(level / "Chart_HC.txt", package / "c.tovf");
+    std::ofstream(package / "cover.png") << "not a picture";
+    fs::copy_file(level / "Music.ogg", package / "song.ogg");
+    // Over the size a song may have: turned away before anything is decoded.
+    std::ofstream(package / "zz.wav").close();
+    fs::resize_file(package / "zz.wav", 300u << 20);
+
+    const Testing::Outcome run = Tovami({"--headless", "--play", package.string(), "--bot", "perfect"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    for (const std::string& line : std::vector<std::string>{
+             std::string("[warning] Test play: z.tovf cannot be used: the text starts with \"my notes\", which is not a chart"),
+          "[warning] Test play: cover.png cannot be used: it is not a picture this build can read (PNG or JPEG)\n",
+          "[warning] Test play: zz.wav cannot be used: the file is 300 MB, more than the 256 MB a test-play song "
+          "may have\n",
+          "[warning] Test play: " + package.string() + " holds 3 chart files; c.tovf, the last by name that can be used, is used\n"})
+        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+    const auto record = nlohmann::json::parse(run.LastLine());
+    EXPECT_EQ(record["Score"], 2000000);
+
+    // With no chart left to play, the reason names every file.
+    fs::remove(package / "a.tovf");
+    fs::remove(package / "c.tovf");
+    std::ofstream(package / "e.tovf", std::ios::binary)
+        << TOVAMI::Utils::ChartKeyword::Store("#4\n@,? 0\n! 0\n^? 1\n^ 0 120\n:? 1\n: 0 -1 -1 0 -1 0\n,? 0 0\n[? 0 1\n]? 0 0 8 0\n");
+    const Testing::Outcome none = Tovami({"--headless", "--play", package.string()});
+    EXPECT_EQ(none.Code, 2);
+    EXPECT_THAT(none.Err, ::testing::StartsWith("tovami: cannot test-play: no usable chart in " + package.string() +
+                                                " (e.tovf: the chart has no real note to play; z.tovf: the text "
+                                                "starts with \"my notes\""));
+}
+
+TEST_F(GamePlayProgram, AChartThatRunsPastItsMusicIsPlayedWithAWarning) {
+    const fs::path package = dir / "Short";
+    fs::create_directories(package);
+    fs::copy_file(content / "Levels" / "Prelude" / "Dawnline" / "Chart_EZ.txt", package / "chart.tovf");
+    std::ofstream(package / "short.wav", std::ios::binary) << SilentWav(2);
+    const Testing::Outcome run = Tovami({"--headless", "--play", package.string(), "--bot", "perfect"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_THAT(run.Out, ::testing::HasSubstr("[warning] Test play: the chart chart.tovf runs to 82.32 s, past the "
+                                              "end of the music short.wav at 2.00 s: the play ends with the music, "
+                                              "and its notes after that count as Miss\n"));
 }
 
 }  // namespace

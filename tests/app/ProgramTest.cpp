@@ -56,6 +56,7 @@ TEST_F(ProgramTest, CommandLineAnswersAndRefusals) {
         {{"--jump"}, 2, "", "tovami: unknown option '--jump'" + retry},
         {{"--input-script", "x.json"}, 2, "", "tovami: --input-script needs --headless" + retry},
         {{"--headless", "--demo", "nothing"}, 2, "", "tovami: unknown demo 'nothing'\n"},
+        {{"--import-profile", "x", "--demo", "card"}, 2, "", "tovami: --import-profile takes only --data-dir" + retry},
     };
     for (const Case& c : cases) {
         const Outcome run = Tovami(c.arguments);

@@ -1,5 +1,6 @@
 #include "chart/ChartUtility.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "chart/ChartKeyword.h"
+#include "chart/ChartSummary.h"
 #include "chart/StringEncryptor.h"
 #include "common/NumberText.h"
 #include "common/Utility.h"
@@ -355,28 +357,75 @@ TEST_F(ChartReaderTest, EncryptedTextReadsLikeItsPlainText) {
     EXPECT_EQ(Describe(*encrypted), Describe(*plain));
 }
 
-TEST_F(ChartReaderTest, TextOfNoKnownFormLogsTheDecodersMessage) {
-    const std::string text = "this is no chart";
-    std::string decoderMessage;
-    try {
-        Utils::Tools::StringEncryptor::Decrypt(text);
-    } catch (const std::exception& e) {
-        decoderMessage = e.what();
+TEST_F(ChartReaderTest, TextOfNoKnownFormSaysWhatItIsAndWhatWasExpected) {
+    const std::string expected = "a chart starts with \"#_\" (version 4 as stored) or \"ver,\" (legacy), or is one of "
+                                 "these encrypted (Base64)";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"empty", "", "the text is empty; " + expected},
+        {"white space", " \r\n", "the text is only white space; " + expected},
+        {"UTF-16", std::string("\xFF\xFE#\0_\0\n\0", 8), "the text is UTF-16 (it starts with a UTF-16 byte-order mark); save the chart as UTF-8"},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0#\0_", 6), "the text is UTF-16"},
+        {"UTF-32", std::string("\xFF\xFE\0\0#\0\0\0", 8), "the text is UTF-32"},
+        {"NUL bytes", std::string("#\0_\0", 4), "the text holds NUL bytes: it is not a chart text"},
+        {"restored", OneNoteChart("! 0", ", 0 0 2 0 0 0 1 1 0 -1 0 0 0"),
+         "the text is a restored version-4 chart (its first line is \"#4\"); the game reads the stored form"},
+        {"plain text", "this is no chart\nat all",
+         "the text starts with \"this is no chart\", which is not a chart, and it is not an encrypted chart either "
+         "(not Base64: length is not a multiple of 4); " + expected},
+        {"Base64 of another key", "c2Vjb25kIHRleHQgb2YgMzIgYnl0ZXMgLi4uLi4uLi4=",
+         "the text is Base64 but does not decrypt with this build's cipher key and IV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLogCapture log;
+        std::string failure;
+        EXPECT_FALSE(ChartUtility::ReadChart(c.text, &failure));
+        EXPECT_THAT(failure, ::testing::StartsWith(c.says));
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{std::string(ChartUtility::ReadFailedLog) + failure});
     }
-    ASSERT_FALSE(decoderMessage.empty());
-    ScopedLogCapture log;
-    EXPECT_FALSE(ChartUtility::ReadChart(text));
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{std::string(ChartUtility::ReadFailedLog) + decoderMessage});
 
     // Ciphertext of something that is no chart either: nothing, and nothing logged.
-    log.Clear();
-    EXPECT_FALSE(ChartUtility::ReadChart(Utils::Tools::StringEncryptor::Encrypt("hello")));
+    ScopedLogCapture log;
+    std::string failure;
+    EXPECT_FALSE(ChartUtility::ReadChart(Utils::Tools::StringEncryptor::Encrypt("hello"), &failure));
     EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(failure, "the decrypted text is neither a version-4 chart nor a legacy chart");
+}
 
-    // A restored text is not what the game reads.
-    log.Clear();
-    EXPECT_FALSE(ChartUtility::ReadChart(OneNoteChart("! 0", ", 0 0 2 0 0 0 1 1 0 -1 0 0 0")));
-    EXPECT_EQ(log.Errors().size(), 1u);
+TEST_F(ChartReaderTest, AChartOfMoreTracksThanAPlayCanMoveIsRefused) {
+    const auto tracks = [](int n) {
+        std::string text = "#4\n@,? 0\n! 0\n^? 1\n^ 0 120\n:? " + std::to_string(n) + "\n";
+        for (int t = 0; t < n; ++t) {
+            const std::string i = std::to_string(t);
+            text += ": " + i + " -1 -1 0 -1 0\n,? " + i + " 0\n[? " + i + " 1\n]? " + i + " 0 8 0\n";
+        }
+        return ChartKeyword::Store(text + std::string(4000, '\n'));
+    };
+    std::string failure;
+    EXPECT_TRUE(ChartUtility::ReadChart(tracks(ChartUtility::MaxTracks), &failure)) << failure;
+    ScopedLogCapture log;
+    EXPECT_FALSE(ChartUtility::ReadChart(tracks(ChartUtility::MaxTracks + 1), &failure));
+    EXPECT_EQ(failure, "line 6: the track count record announces 1001 tracks; a chart may have at most 1000");
+}
+
+TEST(ChartSummaryProblems, ADeclaredCountThatIsNotTheRealNotesAndAChartWithoutNotesAreNamed) {
+    Utils::ChartSummary summary;
+    summary.NotesWithFake = 54;
+    summary.NotesFake = 2;
+    summary.NotesDeclared = 52;
+    EXPECT_EQ(summary.CountProblem(), std::nullopt);
+    EXPECT_EQ(summary.PlayProblem(), std::nullopt);
+    summary.NotesDeclared = 60;
+    EXPECT_EQ(summary.CountProblem(), "the chart declares 60 notes (its note count record), but holds 52 real notes");
+    EXPECT_EQ(summary.PlayProblem(), std::nullopt);
+    summary.NotesDeclared = 0;
+    EXPECT_THAT(*summary.PlayProblem(), ::testing::StartsWith("the chart declares 0 notes"));
+    summary.NotesFake = 54;
+    EXPECT_EQ(summary.PlayProblem(), "the chart has no real note to play");
 }
 
 TEST(ChartReaderSort, MatchesFastSortExactly) {

@@ -190,6 +190,11 @@ TEST_F(LegacyChartTest, FailuresNameTheirRecord) {
         {"ver,3;\ntracksCt,1000;", "line 2, record 2 (tracksCt): announces 1000 tracks, more than the 3 records of the text"},
         {"ver,3;tracksCt,1;eventLy,0,-1;bpmGp,0,60;" + NineLists(0, 0), "track 0 has no layers (no 'eventLy' record)"},
         {"ver,3;" + layer + "trackMx,0,0,0,4,0,1,0;", "line 1, record 14 (trackMx): expected 9 fields, found 7"},
+        {"ver,3;noteCt,-52;" + layer, "line 1, record 2 (noteCt): negative notes count (-52)"},
+        {"ver,3;noteCt,2147483647;" + layer,
+         "line 1, record 2 (noteCt): announces 2147483647 notes, more than the 15 records of the text"},
+        {"ver,3;tracksCt,1001;" + std::string(1100, ';'), "line 1, record 2 (tracksCt): announces 1001 tracks; a chart may have at most 1000"},
+        {"ver,3;" + layer + "noteCk,0,\x01\x02,1,1,0;", "line 1, record 14 (noteCk): field 2 is not a float number: \"\\x01\\x02\""},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadFailure(c.text), c.expected) << c.text;
 }

@@ -115,6 +115,10 @@ TEST(BuildConfig, BadValuesNameTheSettingAndWhereItCameFrom) {
          "in TOVAMI_CIPHER_IV"},
         {"[1, 2]", {}, "must hold a JSON object", "tovami.json"},
         {"{\"CipherKey\": ", {}, "is not valid JSON", "tovami.json"},
+        // The parser's own message quotes what it read last: here the key.
+        {"{\"CipherKey\": \"0123456789abcdef\"\n \"CipherIv\": \"fedcba9876543210\"}", {},
+         "is not valid JSON (at line 2, column 11)", "tovami.json"},
+        {"{\"CipherKey\": \"0123456789abcdef", {}, "is not valid JSON (at line 1", "tovami.json"},
     };
     for (const auto& c : cases) {
         const std::string message = FailureOf([&] { BuildConfig::Parse(c.json, "tovami.json", Env(c.env)); });
@@ -124,22 +128,26 @@ TEST(BuildConfig, BadValuesNameTheSettingAndWhereItCameFrom) {
     }
 }
 
-TEST(BuildConfig, LocatePrefersTheVariableThenTheCompiledInPathThenFoldersAboveTheProgram) {
+TEST(BuildConfig, LocatePrefersTheVariableThenTheFilesBesideTheProgramThenTheSourceTree) {
     const TempFolder root;
     const fs::path named = root.Write("elsewhere/mine.json", kGood);
     const fs::path compiledIn = root.Write("source/config/tovami.json", kGood);
-    const fs::path nearProgram = root.Write("install/config/tovami.json", kGood);
-    const fs::path program = root.Path() / "install/lib/tovami/bin/tovami";  // need not exist
+    const fs::path nearProgram = root.Write("copy/config/tovami.json", kGood);
+    const fs::path installed = root.Write("usr/share/tovami/config/tovami.json", kGood);
+    const fs::path copied = root.Path() / "copy/lib/tovami/bin/tovami";  // need not exist
 
-    EXPECT_EQ(BuildConfig::Locate(Env({{"TOVAMI_CONFIG", named.string()}}), compiledIn, program), named);
-    EXPECT_EQ(BuildConfig::Locate(Env(), compiledIn, program), compiledIn);
-    EXPECT_EQ(BuildConfig::Locate(Env(), root.Path() / "moved/tovami.json", program), nearProgram);
-    EXPECT_EQ(BuildConfig::Locate(Env(), {}, program), nearProgram);
+    EXPECT_EQ(BuildConfig::Locate(Env({{"TOVAMI_CONFIG", named.string()}}), compiledIn, copied), named);
+    // A copied or installed program reads its own file, even where the source tree is still there.
+    EXPECT_EQ(BuildConfig::Locate(Env(), compiledIn, copied), nearProgram);
+    EXPECT_EQ(BuildConfig::Locate(Env(), compiledIn, root.Path() / "usr/bin/tovami"), installed);
+    EXPECT_EQ(BuildConfig::Locate(Env(), {}, copied), nearProgram);
+    // A program with nothing beside it is a build: its source tree's file.
+    EXPECT_EQ(BuildConfig::Locate(Env(), compiledIn, root.Path() / "build/bin/tovami"), compiledIn);
 
     // A named file that is not there is an error, not a reason to look elsewhere.
     EXPECT_THAT(FailureOf([&] {
                     BuildConfig::Locate(Env({{"TOVAMI_CONFIG", (root.Path() / "nope.json").string()}}),
-                                        compiledIn, program);
+                                        compiledIn, copied);
                 }),
                 HasSubstr("TOVAMI_CONFIG names"));
     const std::string notFound = FailureOf([&] {
@@ -148,6 +156,7 @@ TEST(BuildConfig, LocatePrefersTheVariableThenTheCompiledInPathThenFoldersAboveT
     EXPECT_THAT(notFound, HasSubstr("not found"));
     EXPECT_THAT(notFound, HasSubstr((root.Path() / "moved/tovami.json").string()));
     EXPECT_THAT(notFound, HasSubstr((root.Path() / "other/bin/config/tovami.json").string()));
+    EXPECT_THAT(notFound, HasSubstr((root.Path() / "other/share/tovami/config/tovami.json").string()));
     EXPECT_THAT(notFound, HasSubstr("TOVAMI_CONFIG"));
 }
 

@@ -1,6 +1,6 @@
 // A writer process is killed (SIGKILL) at random moments while it keeps changing the store; after
 // every kill the file must still parse and hold the last value the writer started to set or the
-// one before it.
+// one before it, and the next opening clears what the killed writer left half written.
 
 #include "engine/KeyValueStore.h"
 
@@ -117,9 +117,12 @@ TEST(KeyValueStoreCrash, FileSurvivesKillsAtRandomMoments) {
         lastSeen = *value;
     }
     EXPECT_GT(lastSeen, 0) << "the writer never got to write";
-    // Nothing was ever found damaged and moved aside.
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+    // Nothing was ever found damaged and moved aside, and no temporary file outlives an opening.
+    { const KeyValueStore reopened(file); }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "prefs.json" || name == "prefs.json.bak") << name;
+    }
 
     progress->~Progress();
     ::munmap(shared, sizeof(Progress));

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TOVAMI::Engine;
@@ -247,6 +251,116 @@ TEST_F(KeyValueStoreTest, FailedWritesKeepValuesAndAreRetriedByFlush) {
     EXPECT_EQ(capture.Errors().size(), 1u);
 }
 
+// Runs `body` in a child process that cannot read files of mode 0000 (as root: after dropping to
+// the user nobody); true when it exited with 0.
+bool InAProcessWithoutReadPermission(const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(KeyValueStoreTest, UnreadableFilesAreNotDamageAndNothingIsChanged) {
+    const std::string good = R"({"a":{"t":"int","v":1}})";
+    const struct {
+        const char* what;
+        bool fileIsFolder, fileUnreadable, fileDamaged, backupIsFolder;
+        const char* names;  // the file the message names
+    } cases[] = {
+        {"a folder where the file should be", true, false, false, false, "prefs.json:"},
+        {"a file without read permission", false, true, false, false, "prefs.json:"},
+        {"a damaged file and a backup that cannot be read", false, false, true, true, "prefs.json.bak:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::permissions(folder_, fs::perms::all);  // the child may be another user
+        if (c.fileIsFolder) fs::create_directories(file_);
+        else WriteText(file_, c.fileDamaged ? "{\"a\":" : good);
+        if (c.fileUnreadable) fs::permissions(file_, fs::perms::none);
+        if (c.backupIsFolder) fs::create_directories(folder_ / "prefs.json.bak");
+        else WriteText(folder_ / "prefs.json.bak", good);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto before = listing();
+        const std::string expected = std::string(c.names);
+        const auto opens = [&] {
+            try {
+                KeyValueStore store(file_);
+            } catch (const StoreUnreadable& error) {
+                const std::string message = error.what();
+                return message.find(expected) != std::string::npos &&
+                       (c.fileUnreadable ? message.find("Permission denied") != std::string::npos : true);
+            }
+            return false;
+        };
+        if (c.fileUnreadable) EXPECT_TRUE(InAProcessWithoutReadPermission(opens));
+        else EXPECT_TRUE(opens());
+        EXPECT_EQ(listing(), before);
+        if (c.fileDamaged) {
+            EXPECT_EQ(ReadText(file_), "{\"a\":");
+        }
+    }
+}
+
+TEST_F(KeyValueStoreTest, ALinkedFileIsWrittenThroughAndStaysALink) {
+    const fs::path elsewhere = folder_ / "sync" / "tovami-prefs.json";
+    fs::create_directories(elsewhere.parent_path());
+    fs::create_symlink("sync/tovami-prefs.json", file_);  // relative, dangling at first
+    {
+        KeyValueStore store(file_);
+        EXPECT_EQ(store.RealPath(), elsewhere);
+        store.SetInt("a", 1);
+        store.SetInt("a", 2);
+    }
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(KeyValueStore::ParseFile(ReadText(elsewhere)), (KeyValueStore::Entries{{"a", 2}}));
+    EXPECT_EQ(KeyValueStore(folder_ / "sync" / "tovami-prefs.json.bak").GetInt("a"), 1);  // beside the target
+    // A damaged target is kept beside the target, and the link still leads to the restored file.
+    WriteText(elsewhere, "{");
+    ScopedLogCapture capture;
+    EXPECT_EQ(KeyValueStore(file_).GetInt("a"), 1);
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(FilesStartingWith(elsewhere.parent_path(), "tovami-prefs.json.corrupt-").size(), 1u);
+    EXPECT_EQ(fs::status(FilesStartingWith(elsewhere.parent_path(), "tovami-prefs.json.corrupt-")[0]).permissions() &
+                  fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2) << "the link and sync/";
+}
+
+TEST_F(KeyValueStoreTest, TemporaryFilesAreNeverSharedAndThoseOfDeadWritersGo) {
+    // A process id that is not running: a child that has ended and been reaped.
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(::getppid());
+    for (const std::string& name : {std::string("prefs.json.tmp"), std::string("prefs.json.bak.tmp"), "prefs.json.tmp-" + deadPid + "-0",
+                                    "prefs.json.bak.tmp-" + deadPid + "-3", "prefs.json.tmp-" + livePid + "-0"})
+        WriteText(folder_ / name, "half a write");
+    // Two stores on one file in one process each write through their own temporary file.
+    KeyValueStore first(file_);
+    KeyValueStore second(file_);
+    for (int i = 0; i < 20; ++i) {
+        first.SetInt("first", i);
+        second.SetInt("second", i);
+        ASSERT_TRUE(first.IsWritten() && second.IsWritten());
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    // Only the file of a writer still running (the test's parent) stays.
+    EXPECT_EQ(left, (std::vector<std::string>{"prefs.json", "prefs.json.bak", "prefs.json.tmp-" + livePid + "-0"}));
+}
+
 TEST_F(KeyValueStoreTest, CorruptCopyNamesNeverClash) {
     const fs::path original = folder_ / "prefs.json";
     const fs::path first = CorruptCopyPath(original);
@@ -318,6 +432,52 @@ TEST_F(KeyValueStoreTest, DataFolderFollowsOverrideThenEnvironmentThenXdgThenHom
     EnvironmentGuard::Set("XDG_STATE_HOME", std::nullopt);
     EXPECT_EQ(DataFolder::StatePath(), fs::path(base + "/home/.local/state/tovami"));
     EXPECT_TRUE(fs::is_directory(base + "/home/.local/state/tovami"));
+}
+
+TEST_F(KeyValueStoreTest, OneProcessAtATimeHoldsTheDataFolder) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const DataFolderLock lock(folder_, std::chrono::milliseconds(0));
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        ::usleep(400'000);
+        ::_exit(0);  // the system drops the lock with the process
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const std::string who = "process " + std::to_string(holder);
+    try {
+        DataFolderLock refused(folder_, std::chrono::milliseconds(0));
+        ADD_FAILURE() << "two holders";
+    } catch (const DataFolderInUse& error) {
+        EXPECT_EQ(error.Holder, holder);
+        EXPECT_THAT(error.what(), HasSubstr("the data folder " + folder_.string() + " is in use by " + who));
+    }
+    std::vector<std::string> waitedFor;
+    {
+        const DataFolderLock waited(folder_, std::chrono::seconds(20),
+                                    [&](const std::string& description) { waitedFor.push_back(description); });
+        EXPECT_EQ(waitedFor.size(), 1u);
+        EXPECT_THAT(waitedFor.front(), ::testing::StartsWith(who));
+        EXPECT_EQ(ReadText(folder_ / DataFolderLock::FileName), std::to_string(::getpid()) + "\n");
+    }
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(KeyValueStoreTest, TheFoldersBesideTheProgramAreFoundUpwards) {
+    fs::create_directories(folder_ / "build/ci/content");
+    fs::create_directories(folder_ / "usr/share/tovami/content");
+    const auto isFolder = [](const fs::path& path) { return fs::is_directory(path); };
+    const auto find = [&](const fs::path& program) {
+        return DataFolder::FindAboveProgram(program, {"content", "share/tovami/content"}, isFolder);
+    };
+    EXPECT_EQ(find(folder_ / "build/ci/src/app/tovami"), folder_ / "build/ci/content");
+    EXPECT_EQ(find(folder_ / "usr/bin/tovami"), folder_ / "usr/share/tovami/content");
+    EXPECT_EQ(find(folder_ / "elsewhere/tovami"), fs::path());
 }
 
 TEST_F(KeyValueStoreTest, GameStoreOpensInTheDataFolder) {

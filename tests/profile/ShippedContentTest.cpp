@@ -147,10 +147,11 @@ TEST_F(ShippedContent, EveryLevelLoadsItsMusicPicturesAndChartsWithoutALogLine) 
                         lastEnd = std::max(lastEnd, note.HitTime + note.HoldTime);
                         if (!note.IsFake()) ++real;
                     }
-                EXPECT_EQ(real, chart->NoteCount);
+                EXPECT_EQ(real, chart->NoteCount) << "the declared note count is not the real notes";
                 EXPECT_GT(real, previousNotes) << "each difficulty is denser than the one before";
                 previousNotes = real;
-                EXPECT_LT(lastEnd, music->Length() - 1.0f);
+                // A content error: the play ends with the music, and notes after it could not be played.
+                EXPECT_LT(lastEnd, music->Length() - 1.0f) << "the chart runs past the end of its music";
             }
             const std::size_t offered = static_cast<std::size_t>(std::popcount(static_cast<unsigned>(ToInt(level->levelHarder))));
             EXPECT_EQ(level->levelDifficulty.size(), offered);

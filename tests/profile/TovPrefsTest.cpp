@@ -1,11 +1,13 @@
 #include "profile/TovPrefs.h"
 
 #include "chart/StringEncryptor.h"
+#include "engine/DataFolder.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <bit>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ using TOVAMI::Engine::PlayerPrefs;
 using TOVAMI::Engine::ScopedLogCapture;
 using TOVAMI::Utils::Tools::StringEncryptor;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,12 +47,14 @@ protected:
         folder_ = fs::temp_directory_path() / ("tovami-prefs-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
+        TOVAMI::Engine::DataFolder::SetOverride(folder_);
         PlayerPrefs::Open(folder_);
         TovPrefs::Reset();
     }
     void TearDown() override {
         TovPrefs::Reset();
         PlayerPrefs::Close();
+        TOVAMI::Engine::DataFolder::ClearOverride();
         fs::remove_all(folder_);
     }
 
@@ -265,46 +271,198 @@ TEST_F(TovPrefsTest, OldEngineEntriesMoveIntoTheRecordOnFirstRead) {
     EXPECT_TRUE(Engine().HasKey(kRecordKey));
 }
 
-TEST_F(TovPrefsTest, UndecodableRecordIsKeptAsideAndReplacedByAFreshOne) {
-    const std::string notJson = StringEncryptor::Encrypt("this is not json");
-    const std::string notARecord = StringEncryptor::Encrypt("[1,2,3]");
-    const std::string wrongTypes = StringEncryptor::Encrypt(R"({"IntDict":{"a":"x"}})");
-    const std::string badPadding = StringEncryptor::Base64Encode(std::string(32, 'z'));
+// --- damage -------------------------------------------------------------------------------------
+
+// The cipher of another build: same form, another key and IV.
+constexpr std::string_view kOtherKey = "AnotherBuildKey!", kOtherIv = "AnotherBuildIv!!";
+
+std::string EncryptWithOtherKey(const std::string& plain) {
+    const std::string bytes = "\xEF\xBB\xBF" + plain;
+    std::string out(bytes.size() + 32, '\0');
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0, last = 0;
+    EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(kOtherKey.data()),
+                       reinterpret_cast<const unsigned char*>(kOtherIv.data()));
+    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &written,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + written, &last);
+    EVP_CIPHER_CTX_free(context);
+    out.resize(static_cast<std::size_t>(written + last));
+    return StringEncryptor::Base64Encode(out);
+}
+
+// A record whose IntDict "marker" tells which one was loaded.
+std::string RecordJson(int marker) {
+    TovPrefsData data(1718000000000 + marker);
+    data.IntDict.Set("marker", marker);
+    return data.ToJson();
+}
+
+// One Base64 character changed in the middle: two blocks decrypt to garbage.
+std::string Flipped(std::string text) {
+    char& c = text[text.size() / 2];
+    c = c == 'A' ? 'B' : 'A';
+    return text;
+}
+
+std::string StoreFile(std::initializer_list<std::pair<std::string_view, std::string>> strings) {
+    KeyValueStore::Entries entries;
+    for (const auto& [key, value] : strings) entries.emplace(std::string(key), value);
+    return KeyValueStore::FormatFile(entries);
+}
+
+// Every file of a folder with its contents ("<dir>" for folders).
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = entry.is_directory() ? "<dir>" : ReadText(entry.path());
+    return files;
+}
+
+std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// damage → what the next start does → what is on disk.
+TEST_F(TovPrefsTest, DamageNeverLosesTheProfileNorStartsOverWhatMustBeKept) {
+    const std::string check = TovPrefs::KeyCheck(StringEncryptor::Key(), StringEncryptor::Iv());
+    const std::string otherCheck = TovPrefs::KeyCheck(kOtherKey, kOtherIv);
+    const std::string current = StringEncryptor::Encrypt(RecordJson(1)), older = StringEncryptor::Encrypt(RecordJson(2));
+    const std::string flipped = Flipped(current);
+    const std::string wrongType = StringEncryptor::Encrypt(R"({"IntDict":{"marker":"one"}})");
+    const std::string notJson = StringEncryptor::Encrypt("not json");
+    const std::string key(TovPrefs::PrefsKey), checkKey(TovPrefs::KeyCheckKey);
+
+    enum class Next { LoadsIt, UsesTheBackup, StartsANewProfile, Stops };
+    struct File {
+        const char* name;
+        std::string text;  // "<dir>": a folder in the file's place
+    };
     const struct {
-        const char* what;
-        std::string stored;
+        const char* damage;
+        std::vector<File> files;
+        Next next;
+        std::vector<std::string> keptRecords;  // texts kept as xlrxjkiworzg.corrupt-*
+        bool storeFileKept;                    // a prefs.json.corrupt-* copy
+        const char* says;                      // part of the warning, or of the reason to stop
     } cases[] = {
-        {"not Base64", "%%% not base64 %%%"},
-        {"decryption fails", badPadding},
-        {"not JSON", notJson},
-        {"not an object", notARecord},
-        {"wrong member types", wrongTypes},
+        {"a bit flipped in the record; the backup is good",
+         {{"prefs.json", StoreFile({{key, flipped}, {checkKey, check}})},
+          {"prefs.json.bak", StoreFile({{key, older}, {checkKey, check}})}},
+         Next::UsesTheBackup, {flipped}, false, "The backup's profile, saved"},
+        {"a member of the wrong type; no backup",
+         {{"prefs.json", StoreFile({{key, wrongType}, {checkKey, check}})}},
+         Next::StartsANewProfile, {wrongType}, false, "IntDict[\"marker\"] is not a number"},
+        {"the record and the backup's record both undecodable",
+         {{"prefs.json", StoreFile({{key, flipped}, {checkKey, check}})},
+          {"prefs.json.bak", StoreFile({{key, notJson}, {checkKey, check}})}},
+         Next::StartsANewProfile, {flipped, notJson}, false, "The backup's profile cannot be decoded either"},
+        {"saved by a build with another key",
+         {{"prefs.json", StoreFile({{key, EncryptWithOtherKey(RecordJson(1))}, {checkKey, otherCheck}})},
+          {"prefs.json.bak", StoreFile({{key, EncryptWithOtherKey(RecordJson(2))}, {checkKey, otherCheck}})}},
+         Next::Stops, {}, false, "saved by a build with another cipher key"},
+        {"an older store without the check, its record undecodable",
+         {{"prefs.json", StoreFile({{key, flipped}})}},
+         Next::StartsANewProfile, {flipped}, false, "A new profile is used"},
+        {"the check damaged, the record intact",
+         {{"prefs.json", StoreFile({{key, current}, {checkKey, "0000000000000000"}})}},
+         Next::LoadsIt, {}, false, nullptr},
+        {"the store file not JSON; its backup good",
+         {{"prefs.json", "{\"xlrxjkiworzg\": {\"t\":\"str"}, {"prefs.json.bak", StoreFile({{key, older}, {checkKey, check}})}},
+         Next::UsesTheBackup, {}, true, "restored 2 entries"},
+        {"the store file unreadable (a folder in its place)",
+         {{"prefs.json", "<dir>"}, {"prefs.json.bak", StoreFile({{key, older}, {checkKey, check}})}},
+         Next::Stops, {}, false, "cannot read"},
+        {"the record damaged and its backup unreadable",
+         {{"prefs.json", StoreFile({{key, flipped}, {checkKey, check}})}, {"prefs.json.bak", "<dir>"}},
+         Next::Stops, {}, false, "cannot read"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.damage);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        PlayerPrefs::Open(folder_).SetString(kRecordKey, c.stored);
+        for (const File& file : c.files) {
+            if (std::string(file.text) == "<dir>") fs::create_directories(folder_ / file.name);
+            else std::ofstream(folder_ / file.name, std::ios::binary) << file.text;
+        }
+        const auto before = Snapshot(folder_);
+        PlayerPrefs::Close();
         TovPrefs::Reset();
 
         ScopedLogCapture capture;
-        const std::int64_t before = TovPrefsData::CurrentTimestamp();
-        EXPECT_EQ(TovPrefs::GetInt("a", 9), 9);
-        const TovPrefsData& fresh = TovPrefs::CurrentPrefs();
-        EXPECT_TRUE(fresh.IntDict.Empty() && fresh.StringDict.Empty() && fresh.JsonDict.Empty());
-        EXPECT_GE(fresh.LastSaveTimestamp, before);
+        if (c.next == Next::Stops) {
+            try {
+                TovPrefs::InitPrefs();
+                ADD_FAILURE() << "the start went on";
+            } catch (const ProfileUnavailable& error) {
+                EXPECT_THAT(error.what(), HasSubstr(c.says));
+                EXPECT_THAT(error.what(), Not(HasSubstr(StringEncryptor::Key())));
+            }
+            EXPECT_FALSE(TovPrefs::IsInited());
+            EXPECT_EQ(Snapshot(folder_), before) << "nothing may change";
+            continue;
+        }
+        TovPrefs::InitPrefs();
+        const std::int32_t* marker = TovPrefs::CurrentPrefs().IntDict.Find("marker");
+        switch (c.next) {
+            case Next::LoadsIt: EXPECT_TRUE(marker && *marker == 1); break;
+            case Next::UsesTheBackup: EXPECT_TRUE(marker && *marker == 2); break;
+            default: EXPECT_EQ(marker, nullptr); break;
+        }
+        const auto kept = FilesStartingWith(folder_, key + ".corrupt-");
+        ASSERT_EQ(kept.size(), c.keptRecords.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(ReadText(kept[i]), c.keptRecords[i]);
+            EXPECT_EQ(fs::status(kept[i]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            ASSERT_FALSE(capture.Warnings().empty());
+            EXPECT_THAT(capture.Warnings().back(), HasSubstr("tovami --import-profile " + kept[i].string()));
+        }
+        EXPECT_EQ(FilesStartingWith(folder_, "prefs.json.corrupt-").size(), c.storeFileKept ? 1u : 0u);
+        if (c.says) {
+            ASSERT_FALSE(capture.Warnings().empty());
+            EXPECT_THAT(capture.Warnings().back(), HasSubstr(c.says));
+        }
+        if (c.next == Next::LoadsIt) {
+            EXPECT_EQ(Snapshot(folder_), before) << "a good record is only read";
+            TovPrefs::SetInt("later", 1);
+        }
+        // What the next start finds: the profile now in use, with this build's check.
+        EXPECT_EQ(RecordOnDisk(), TovPrefs::CurrentPrefs());
+        EXPECT_EQ(KeyValueStore(folder_ / "prefs.json").GetString(checkKey), check);
+    }
+}
 
-        std::vector<fs::path> kept;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            if (entry.path().filename().string().starts_with(kRecordKey + ".corrupt-")) kept.push_back(entry.path());
-        ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(ReadText(kept[0]), c.stored);
-        ASSERT_EQ(capture.Warnings().size(), 1u);
-        EXPECT_THAT(capture.Warnings()[0], HasSubstr(kept[0].string()));
-        EXPECT_EQ(Engine().GetString(kRecordKey), c.stored);  // untouched until a setter runs
+TEST_F(TovPrefsTest, AKeptCopyOrACloudSaveFileIsImportedAndWhatItReplacesKept) {
+    TovPrefs::SetInt("marker", 7);
+    const std::string replaced = Engine().GetString(kRecordKey);
+    const fs::path copy = folder_ / "copy";
+    std::ofstream(copy, std::ios::binary) << StringEncryptor::Encrypt(RecordJson(1)) << "\n";
+    const fs::path cloud = folder_ / "cloud.bin";  // the bytes the stored text encodes
+    std::ofstream(cloud, std::ios::binary) << StringEncryptor::Base64Decode(StringEncryptor::Encrypt(RecordJson(2)));
 
-        TovPrefs::SetInt("a", 1);
-        EXPECT_EQ(*RecordOnDisk().IntDict.Find("a"), 1);
+    const fs::path kept = TovPrefs::ImportProfile(copy);
+    EXPECT_EQ(*TovPrefs::CurrentPrefs().IntDict.Find("marker"), 1);
+    EXPECT_EQ(*RecordOnDisk().IntDict.Find("marker"), 1);
+    EXPECT_THAT(kept.filename().string(), ::testing::StartsWith(kRecordKey + ".replaced-"));
+    EXPECT_EQ(ReadText(kept), replaced);
+    EXPECT_EQ(*TovPrefs::DecodeRecord(ReadText(kept)).IntDict.Find("marker"), 7);
+
+    TovPrefs::ImportProfile(cloud);
+    EXPECT_EQ(*RecordOnDisk().IntDict.Find("marker"), 2);
+    EXPECT_EQ(FilesStartingWith(folder_, kRecordKey + ".replaced-").size(), 2u);
+
+    // What this build cannot read changes nothing.
+    const fs::path foreign = folder_ / "foreign";
+    std::ofstream(foreign, std::ios::binary) << EncryptWithOtherKey(RecordJson(3));
+    const auto before = Snapshot(folder_);
+    for (const fs::path& bad : {foreign, folder_ / "absent"}) {
+        SCOPED_TRACE(bad.string());
+        EXPECT_THROW(TovPrefs::ImportProfile(bad), ProfileUnavailable);
+        EXPECT_EQ(Snapshot(folder_), before);
     }
 }
 

@@ -151,6 +151,54 @@ TEST_F(ChartToolTest, CheckPrintsTheSummaryOrWhyTheChartFails) {
     EXPECT_NE(restored.Err.find("encode"), std::string::npos) << restored.Err;
 }
 
+TEST_F(ChartToolTest, CheckFailsAChartTheGameWouldScoreWronglyOrNotPlay) {
+    std::string text = ReadText(kFixtures / "tool/basic.txt");  // declares its 2 real notes
+    ASSERT_TRUE(text.starts_with("#4\n@,? 2\n"));
+    const struct {
+        const char* declared;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {"2", 0, ""},
+        {"3", 1, "tovami-chart: the chart declares 3 notes (its note count record), but holds 2 real notes\n"},
+        {"0", 1, "the chart declares 0 notes (its note count record), but holds 2 real notes; the chart declares 0 "
+                 "notes (its note count record), so no score can be counted for its 2 real notes\n"},
+        {"-52", 1, "line 2: the chart note count record declares a negative count (-52)"},
+        {"2147483647", 1, "line 2: the chart note count record declares 2147483647 notes, more than the"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        std::ofstream(Temp("declared.txt"), std::ios::binary) << "#4\n@,? " << c.declared << text.substr(8);
+        const Result r = Run("check '" + Encode(Temp("declared.txt"), "declared.tov").string() + "'");
+        EXPECT_EQ(r.Exit, c.exit);
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+        if (c.exit == 0) {
+            EXPECT_EQ(r.Err, "");
+        }
+    }
+}
+
+TEST_F(ChartToolTest, AFileThatIsNoChartIsNamedForWhatItIs) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"empty", "", "the text is empty; a chart starts with \"#_\""},
+        {"UTF-16", std::string("\xFF\xFE#\0_\0", 6), "the text is UTF-16 (it starts with a UTF-16 byte-order mark)"},
+        {"plain text", "my song notes\n", "the text starts with \"my song notes\", which is not a chart"},
+        {"a NUL in a field", std::string("#_\n:? a\0b\n", 10), "is not an integer: \"a\\x00b\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(Temp("file.tovf"), std::ios::binary) << c.bytes;
+        const Result r = Run("check '" + Temp("file.tovf").string() + "'");
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(r.Err.find("not valid Base64"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+    }
+}
+
 TEST_F(ChartToolTest, MistakesGoToStandardErrorWithExitCodeOne) {
     const std::string fixture = "'" + (kFixtures / "tool/basic.txt").string() + "'";
     {

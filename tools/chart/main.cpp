@@ -87,7 +87,8 @@ constexpr Command kCommands[] = {
     {"check", 1, true, false,
      "usage: tovami-chart check IN [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
      "Reads the chart as the game does (stored version 4, encrypted, or legacy) and prints its summary;\n"
-     "on failure prints why and exits with 1.\n"},
+     "on failure prints why and exits with 1. A chart whose declared note count differs from its real\n"
+     "notes, or that has no real note, fails too: the game would score it wrongly or refuse to play it.\n"},
     {"dump", 1, true, false,
      "usage: tovami-chart dump IN [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
      "Reads the chart as the game does and prints the prepared chart as JSON (times in seconds of\n"
@@ -214,19 +215,13 @@ void ApplySettings(const Options& options) {
     TOVAMI::Global::GlobalSettings::UseSettings(settings);
 }
 
-// The game's read, with its log lines turned into the tool's error.
+// The game's read, with its failure turned into the tool's error.
 TOVAMI::Data::ChartData ReadLikeTheGame(const std::string& text) {
-    TOVAMI::Engine::ScopedLogCapture capture;
-    auto chart = ChartUtility::ReadChart(text);
+    TOVAMI::Engine::ScopedLogCapture capture;  // the game's log line says the same as the error
+    std::string failure;
+    auto chart = ChartUtility::ReadChart(text, &failure);
     if (chart) return std::move(*chart);
-    std::string message;
-    for (const auto& error : capture.Errors()) message += error;
-    if (message.empty())
-        message = std::string(ChartUtility::ReadFailedLog) +
-                  "the decrypted text is neither a version-4 chart nor a legacy chart";
-    if (text.starts_with(ChartUtility::V4Restored))
-        message += "\n(the text starts with \"#4\": a restored text; run \"tovami-chart encode\" on it first)";
-    throw std::runtime_error(message);
+    throw std::runtime_error(std::string(ChartUtility::ReadFailedLog) + failure);
 }
 
 int Encode(const Options& o) {
@@ -267,7 +262,14 @@ int Decrypt(const Options& o) {
 
 int Check(const Options& o) {
     const auto chart = ReadLikeTheGame(ReadFile(o.Files[0]));
-    std::cout << TOVAMI::Utils::ChartSummary::Of(chart).ToText();
+    const auto summary = TOVAMI::Utils::ChartSummary::Of(chart);
+    std::cout << summary.ToText();
+    std::cout.flush();
+    // The game reads such charts, but scores them wrongly or not at all.
+    std::string problems;
+    for (const auto& problem : {summary.CountProblem(), summary.PlayProblem()})
+        if (problem) problems += (problems.empty() ? "" : "; ") + *problem;
+    if (!problems.empty()) throw std::runtime_error(problems);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "common/BuildConfig.h"
+#include "common/GameTheme.h"
 #include "engine/DataFolder.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.DataDir) TOVAMI::Engine::DataFolder::SetOverride(*options.DataDir);
+    TOVAMI::GameUI::InstallGameTheme();
 
     std::error_code ec;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);

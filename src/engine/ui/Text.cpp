@@ -87,6 +87,18 @@ Vector2 MonospaceMeasure(const TextDraw& draw) {
     return {widest, static_cast<float>(lines) * lineHeight};
 }
 
+void Text::SetText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    ++version_;
+}
+
+void Text::SetFont(std::string font) {
+    if (font == font_) return;
+    font_ = std::move(font);
+    ++version_;
+}
+
 void Text::Awake() {
     Graphic::Awake();
     SetRaycastTarget(false);
@@ -134,7 +146,7 @@ void Text::Draw(DrawContext& context) const {
     draw.OutlineColor.a *= color.a;
     draw.ScreenRect = own;
     draw.Clip = context.Clip;
-    if (offset_ != 0) {
+    if (offset_ != 0 || clip_) {
         // One scrolled line: laid out unwrapped, wide enough, clipped to the own rectangle.
         draw.Wrap = false;
         draw.ShrinkToFit = false;
@@ -158,6 +170,7 @@ void Text::Draw(DrawContext& context) const {
 void ScrollingText::Update() {
     Text* text = GetNode().GetComponent<Text>();
     if (!text) return;
+    text->SetClipToRect(true);  // also while it waits at the start
     if (text->GetText() != lastText_) {
         lastText_ = text->GetText();
         elapsed_ = 0;

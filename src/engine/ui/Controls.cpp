@@ -248,7 +248,7 @@ void Dropdown::Show() {
     Button& outside = blocker.GetNode().AddComponent<Button>();
     outside.SetNavigable(false);
     outside.OnClick().Add([this] { Hide(); });
-    blocker.GetNode().AddComponent<NavigationScope>();
+    blocker.GetNode().AddComponent<NavigationScope>().OnCancel().Add([this] { OnCancel(); });
     list_ = WeakRef<Node>(&blocker.GetNode());
 
     const float height = itemHeight_ * static_cast<float>(options_.size());

@@ -237,7 +237,10 @@ void EventSystem::ProcessKeys(const Input& input) {
     }
     if (input.GetKeyDown(KeyCode::Escape)) {
         if (Selectable* f = FocusedSelectable(); f && f->OnCancel()) return;
-        onCancel_.Invoke();
+        if (NavigationScope* scope = NavigationScope::Active(); scope && !scope->OnCancel().Empty())
+            scope->OnCancel().Invoke();
+        else
+            onCancel_.Invoke();
     }
 }
 
@@ -300,9 +303,28 @@ void EventSystem::Process(const Input& input) {
         Ended(gone, last, true);
     }
     ProcessKeys(input);
+    ProcessHover(input);
+}
+
+void EventSystem::ProcessHover(const Input& input) {
+    const std::optional<Vector2>& at = input.HoverPosition();
+    if (at == hoverAt_ && !hoverStale_) return;
+    hoverAt_ = at;
+    hoverStale_ = false;
+    Selectable* now = nullptr;
+    if (at)
+        if (Graphic* hit = Raycast(*at))
+            for (Node* n = &hit->GetNode(); n && !now; n = n->Parent())
+                if (auto* s = n->GetComponent<Selectable>(); s && s->IsActiveAndEnabled()) now = s;
+    Selectable* before = hovered_.Get();
+    if (now == before) return;
+    if (before) before->SetHovered(false);
+    if (now) now->SetHovered(true);
+    hovered_ = WeakRef<Selectable>(now);
 }
 
 void EventSystem::Began(const Touch& touch) {
+    hoverStale_ = true;
     Pointer p;
     p.Data.FingerId = touch.FingerId;
     p.Data.Position = touch.Position;
@@ -362,6 +384,7 @@ void EventSystem::Moved(Pointer& pointer, const Touch& touch) {
 }
 
 void EventSystem::Ended(Pointer& pointer, const Touch& touch, bool canceled) {
+    hoverStale_ = true;
     pointer.Data.Delta = touch.Position - pointer.Data.Position;
     pointer.Data.Position = touch.Position;
     if (Component* press = pointer.Press.Get()) {

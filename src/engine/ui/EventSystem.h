@@ -21,8 +21,12 @@
 // active NavigationScope (a popup, an open list) the focus stays in it. The focus shows after a
 // navigation key; a touch moves it to what was touched without showing it. While an input field
 // is edited it keeps the left/right arrows, Home, End, Return and Space.
+//
+// The selectable under a resting mouse (Input::HoverPosition) is hovered (its highlighted look);
+// it is looked up when the mouse moves and when a touch begins or ends.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -124,6 +128,7 @@ private:
     void Moved(Pointer& pointer, const Touch& touch);
     void Ended(Pointer& pointer, const Touch& touch, bool canceled);
     void ProcessKeys(const Input& input);
+    void ProcessHover(const Input& input);
     // The selectables focus can move to now, in hierarchy order.
     void CollectCandidates();
     Selectable* FocusedSelectable() const;
@@ -132,22 +137,30 @@ private:
     std::vector<Selectable*> candidates_;
     Event<> onCancel_;
     WeakRef<Component> selected_;
+    WeakRef<Selectable> hovered_;
+    std::optional<Vector2> hoverAt_;
+    bool hoverStale_ = false;
     bool focusVisible_ = false;
     float dragThreshold_ = 10;
     int hook_ = 0;
 };
 
 // While active, keyboard navigation stays inside its node's subtree (the newest active scope
-// wins).
+// wins). Escape that the focused widget does not use goes to the scope's OnCancel when it has
+// handlers (an open list closes), else to the event system's.
 class NavigationScope final : public Component {
 public:
     // The scope navigation keeps to now, or null.
     static NavigationScope* Active();
+    Event<>& OnCancel() { return onCancel_; }
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+private:
+    Event<> onCancel_;
 };
 
 // The first enabled component on `node` or above it that handles `kind`, or null.

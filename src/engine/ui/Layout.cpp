@@ -64,11 +64,20 @@ std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
     return hash;
 }
 
-std::uint64_t MixNode(std::uint64_t hash, const Node& node) {
+// The versions of what a node tells its layout: its rectangle (unless `withRect` is false), its
+// text and its layout element; one look at each component.
+std::uint64_t MixNode(std::uint64_t hash, const Node& node, bool withRect = true) {
     hash = Mix(hash, node.ActiveSelf() ? 1 : 2);
-    if (const RectTransform* rect = RectTransform::Of(node)) hash = Mix(hash, rect->Version());
-    if (const Text* text = node.GetComponent<Text>()) hash = Mix(hash, text->Version());
-    if (const LayoutElement* element = node.GetComponent<LayoutElement>()) hash = Mix(hash, element->Version());
+    for (int i = 0; i < node.ComponentCount(); ++i) {
+        const Component& c = node.GetComponentAt(i);
+        if (const auto* rect = dynamic_cast<const RectTransform*>(&c)) {
+            if (withRect) hash = Mix(hash, rect->Version());
+        } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
+            hash = Mix(hash, text->Version());
+        } else if (const auto* element = dynamic_cast<const LayoutElement*>(&c)) {
+            hash = Mix(hash, element->Version());
+        }
+    }
     return hash;
 }
 
@@ -125,8 +134,7 @@ std::uint64_t LayoutController::Signature() const {
         hash = Mix(hash, std::bit_cast<std::uint32_t>(size.y));
     }
     // Its own position is left out: a scrolled content is not laid out again.
-    if (const Text* text = node.GetComponent<Text>()) hash = Mix(hash, text->Version());
-    if (const LayoutElement* element = node.GetComponent<LayoutElement>()) hash = Mix(hash, element->Version());
+    hash = MixNode(hash, node, false);
     hash = Mix(hash, static_cast<std::uint64_t>(node.ChildCount()));
     for (int i = 0; i < node.ChildCount(); ++i) hash = MixNode(hash, node.Child(i));
     return hash | 1;  // never 0, the "dirty" mark

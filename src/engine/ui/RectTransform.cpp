@@ -58,7 +58,13 @@ void RectTransform::Place(Anchor anchor, const Vector2& position, const Vector2&
 
 const RectTransform* RectTransform::ParentRect() const {
     const Node* parent = GetNode().Parent();
-    return parent ? Of(*parent) : nullptr;
+    if (!parent) return nullptr;
+    // Looked up once per parent: drawing and layout ask for it at every level, every frame.
+    if (parent != parentNode_ || !parentRect_) {
+        parentNode_ = parent;
+        parentRect_ = WeakRef<RectTransform>(Of(*parent));
+    }
+    return parentRect_.Get();
 }
 
 void RectTransform::SetSize(const Vector2& size) {

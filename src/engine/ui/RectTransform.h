@@ -15,6 +15,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace TOVAMI::Engine::UI {
 
@@ -112,6 +113,8 @@ private:
     Vector2 sizeDelta_{100};
     Vector2 anchoredPosition_{0};
     Canvas* canvasRoot_ = nullptr;  // set on the canvas's own node: its size is the canvas's
+    mutable const Node* parentNode_ = nullptr;
+    mutable WeakRef<RectTransform> parentRect_;
     std::uint32_t version_ = 0;
 };
 

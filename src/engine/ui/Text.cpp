@@ -39,8 +39,10 @@ Vector2 MonospaceMeasure(const TextDraw& draw) {
     const float limit = draw.Wrap ? draw.ScreenRect.Width : -1;
     float widest = 0;
     int lines = 0;
-    // Characters of the current line: advance, and whether a break may follow it (a space).
-    std::vector<std::pair<float, bool>> line;
+    // Characters of the current line: advance, and whether a break may follow it (a space). Kept
+    // between calls: texts are measured every frame.
+    static thread_local std::vector<std::pair<float, bool>> line, rest;
+    line.clear();
     auto flush = [&] {
         float w = 0;
         for (const auto& [advance, space] : line) w += advance;
@@ -74,11 +76,10 @@ Vector2 MonospaceMeasure(const TextDraw& draw) {
                     cut = i + 1;
                     break;
                 }
-            std::vector<std::pair<float, bool>> rest(line.begin() + static_cast<std::ptrdiff_t>(cut),
-                                                     line.end());
+            rest.assign(line.begin() + static_cast<std::ptrdiff_t>(cut), line.end());
             line.resize(cut);
             flush();
-            line = std::move(rest);
+            line.swap(rest);
         }
         line.emplace_back(advance, c == U' ');
     }

@@ -112,15 +112,18 @@ constexpr const char* DifficultyNames[] = {"EZ", "PL", "RY", "HC", "ER"};
 // A song of the list: the difficulty's badge, the title and the level in the difficulty's colour.
 void SongRow(Node& list, int index, const Song& song) {
     const Color colour = GameUI::Palette::Difficulty[static_cast<std::size_t>(song.Difficulty)];
+    // Error's badge is dark inside its colour, as in the game.
+    const bool error = song.Difficulty == 4;
     Button& row = Build::AddButton(list, "Song" + std::to_string(index), song.Name, Build::ButtonStyle::Row);
     Build::LayoutOf(row).SetPreferredHeight(Theme::Current().Sizes.RowHeight);
     Build::LabelOf(row)->GetRect().Stretch(108, 0, 80, 0);
-    UI::Image& badge = Build::AddImage(row.GetNode(), "Badge", {colour.r, colour.g, colour.b, 0.9f});
+    UI::Image& badge =
+        Build::AddImage(row.GetNode(), "Badge", error ? Color{0.16f, 0.03f, 0.05f, 1} : Color{colour.r, colour.g, colour.b, 0.9f});
     Build::SetArt(badge, Theme::Current().Art.Pill);
     Build::Place(badge, Anchor::Left, {22, 0}, {66, 34});
     badge.SetRaycastTarget(false);
     Text& abbreviation = Build::AddText(badge.GetNode(), "Abbreviation", DifficultyNames[song.Difficulty], TextRole::Heading);
-    abbreviation.SetColor(Colors::White);
+    abbreviation.SetColor(error ? colour : Colors::White);
     abbreviation.SetFontSize(20);
     abbreviation.SetLetterSpacing(2);
     abbreviation.GetRect().Stretch();

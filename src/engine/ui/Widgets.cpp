@@ -217,13 +217,22 @@ TwoStateButton& AddTwoStateButton(Node& parent, std::string name, std::string la
     const Theme& theme = Look();
     TwoStateButton& button = MakeButton<TwoStateButton>(parent, std::move(name), std::move(label), theme.Secondary, false);
     Node& node = button.GetNode();
-    const Color warm = theme.Colors.AccentWarm;
-    Image& on = AddDecoration(node, "On", theme.Art.Control, {warm.r, warm.g, warm.b, 0.12f});
-    AddDecoration(on.GetNode(), "Rim", theme.Art.ControlRim, warm);
-    Image& off = AddDecoration(node, "Off", theme.Art.ControlRim, theme.Secondary.Rim);
+    // Each state is a rim and a lamp at the right end: lit in the warm accent while on.
+    const auto look = [&](const char* name, const Color& rim, const Color& lamp) -> Image& {
+        Image& edge = AddDecoration(node, name, theme.Art.ControlRim, rim);
+        Image& light = AddImage(edge.GetNode(), "Lamp", lamp);
+        if (!ShowArt(light, theme.Art.Knob)) light.SetAlpha(0);
+        Place(light, Anchor::Right, {-26, 0}, {18, 18});
+        light.SetRaycastTarget(false);
+        return edge;
+    };
+    Image& on = look("On", theme.Colors.AccentWarm, theme.Colors.AccentWarm);
+    Image& off = look("Off", theme.Secondary.Rim, theme.Colors.TextDisabled);
     // Both looks lie beneath the label and the focus ring.
     on.GetNode().SetSiblingIndex(0);
     off.GetNode().SetSiblingIndex(1);
+    button.AddStateGraphic(&on, theme.RimStates);
+    button.AddStateGraphic(&off, theme.RimStates);
     button.SetLooks(&on.GetNode(), &off.GetNode());
     return button;
 }

@@ -207,19 +207,23 @@ TEST_F(Kit, KeyboardMovesTheFocusAndUsesIt) {
     EXPECT_EQ(Events().Selected(), &c);
     EXPECT_TRUE(c.HasVisibleFocus());
 
-    // An active scope keeps the focus inside it; a disabled button is skipped.
+    // A scope opening over the shown focus takes it to its last choice, keeps it (a disabled
+    // button is skipped) and gives it back when it closes.
     CanvasGroup& overlay = Build::AddGroup(Root(), "Overlay");
     overlay.GetNode().AddComponent<NavigationScope>();
+    Button& on = MakeButton(overlay.GetNode(), "On");
     Button& off = MakeButton(overlay.GetNode(), "Off");
     off.SetInteractable(false);
-    Button& on = MakeButton(overlay.GetNode(), "On");
-    Key(KeyCode::Tab);
+    host_.StepSeconds(0.05);
     EXPECT_EQ(Events().Selected(), &on);
     Key(KeyCode::Tab);
+    Key(KeyCode::DownArrow);
     EXPECT_EQ(Events().Selected(), &on);
+    Key(KeyCode::Return);
+    EXPECT_EQ(clicks_.back(), "On");
     overlay.GetNode().SetActive(false);
-    Key(KeyCode::Tab);
-    EXPECT_EQ(Events().Selected(), &a);
+    host_.StepSeconds(0.05);
+    EXPECT_EQ(Events().Selected(), &c);
 }
 
 TEST_F(Kit, DropdownOpensClosesAndChoosesFromTheKeyboard) {

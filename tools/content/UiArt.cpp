@@ -13,11 +13,12 @@ using namespace Shapes;
 using TOVAMI::GameUI::UiPicture;
 namespace Pictures = TOVAMI::GameUI::UiPictures;
 
-// Pixels: the pictures are drawn at twice the canvas scale.
-constexpr float PanelRadius = 56;
-constexpr float ControlRadius = 32;
-constexpr float ShadowReach = 80;
-constexpr float FocusReach = 20;
+// The theme's radii and reaches, in the pictures' pixels (twice the canvas scale).
+const TOVAMI::Engine::UI::ThemeSizes Sizes = TOVAMI::GameUI::MakeGameTheme().Sizes;
+const float PanelRadius = Sizes.PanelRadius / UiPicture::Scale;
+const float ControlRadius = Sizes.ControlRadius / UiPicture::Scale;
+const float ShadowReach = Sizes.ShadowReach / UiPicture::Scale;
+const float FocusReach = Sizes.FocusReach / UiPicture::Scale;
 
 Picture Blank(const UiPicture& spec) { return Picture(spec.Width, spec.Height); }
 

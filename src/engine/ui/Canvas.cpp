@@ -32,11 +32,14 @@ void DrawNode(const Node& node, DrawContext& context, bool isRoot) {
     const RectMask* mask = nullptr;
     std::array<const Graphic*, 4> graphics{};
     std::size_t graphicCount = 0;
+    bool moreGraphics = false;  // than the array holds: drawn by a second look
     for (int i = 0; i < node.ComponentCount(); ++i) {
         const Component& c = node.GetComponentAt(i);
+        if (c.IsBeingDestroyed()) continue;
         if (const auto* graphic = dynamic_cast<const Graphic*>(&c)) {
-            if (graphic->Enabled() && !graphic->IsBeingDestroyed() && graphicCount < graphics.size())
-                graphics[graphicCount++] = graphic;
+            if (!graphic->Enabled()) continue;
+            if (graphicCount < graphics.size()) graphics[graphicCount++] = graphic;
+            else moreGraphics = true;
         } else if (dynamic_cast<const Canvas*>(&c)) {
             if (!isRoot) return;
         } else if (const auto* g = dynamic_cast<const CanvasGroup*>(&c)) {
@@ -53,7 +56,14 @@ void DrawNode(const Node& node, DrawContext& context, bool isRoot) {
         if (const RectTransform* rect = RectTransform::Of(node))
             context.Clip = Intersect(context.Clip, rect->ScreenRect());
 
-    for (std::size_t i = 0; i < graphicCount; ++i) graphics[i]->Draw(context);
+    if (!moreGraphics) {
+        for (std::size_t i = 0; i < graphicCount; ++i) graphics[i]->Draw(context);
+    } else {
+        for (int i = 0; i < node.ComponentCount(); ++i) {
+            const auto* graphic = dynamic_cast<const Graphic*>(&node.GetComponentAt(i));
+            if (graphic && graphic->Enabled() && !graphic->IsBeingDestroyed()) graphic->Draw(context);
+        }
+    }
     for (int i = 0; i < node.ChildCount(); ++i) DrawNode(node.Child(i), context, false);
     context.Alpha = alphaBefore;
     context.Clip = clipBefore;

@@ -221,7 +221,25 @@ void EventSystem::Navigate(KeyCode key, bool shift) {
     if (best) Focus(best);
 }
 
+void EventSystem::FollowScopes() {
+    if (!focusVisible_) return;
+    Selectable* focused = FocusedSelectable();
+    if (const NavigationScope* scope = NavigationScope::Active()) {
+        if (focused && focused->GetNode().IsChildOf(scope->GetNode())) return;
+        CollectCandidates();
+        if (candidates_.empty()) return;
+        beforeScope_ = WeakRef<Selectable>(focused);
+        Focus(candidates_.back());
+        return;
+    }
+    Selectable* before = beforeScope_.Get();
+    if (!before || (focused && focused->IsActiveAndEnabled())) return;
+    beforeScope_.Reset();
+    if (before->IsActiveAndEnabled() && before->IsInteractable()) Focus(before);
+}
+
 void EventSystem::ProcessKeys(const Input& input) {
+    FollowScopes();
     Selectable* focused = FocusedSelectable();
     const auto* field = dynamic_cast<const InputField*>(focused);
     const bool editing = field && field->IsFocused();

@@ -18,7 +18,9 @@
 // order of the hierarchy, the arrows to the nearest one in that direction (a focused slider or
 // selector takes left and right itself), Return or Space presses the focused one, Escape goes to
 // the focused one (an open list closes) or else raises OnCancel (the screen's back). Inside an
-// active NavigationScope (a popup, an open list) the focus stays in it. The focus shows after a
+// active NavigationScope (a popup, an open list) the focus stays in it: a shown focus outside a
+// scope that opens moves to the scope's last choice (a popup's confirm button) and comes back when
+// the scope closes. The focus shows after a
 // navigation key; a touch moves it to what was touched without showing it. While an input field
 // is edited it keeps the left/right arrows, Home, End, Return and Space.
 //
@@ -128,6 +130,8 @@ private:
     void Moved(Pointer& pointer, const Touch& touch);
     void Ended(Pointer& pointer, const Touch& touch, bool canceled);
     void ProcessKeys(const Input& input);
+    // Moves a shown focus into a scope that opened over it, and back when the scope closed.
+    void FollowScopes();
     void ProcessHover(const Input& input);
     // The selectables focus can move to now, in hierarchy order.
     void CollectCandidates();
@@ -138,6 +142,7 @@ private:
     Event<> onCancel_;
     WeakRef<Component> selected_;
     WeakRef<Selectable> hovered_;
+    WeakRef<Selectable> beforeScope_;  // where the focus was when a scope took it
     std::optional<Vector2> hoverAt_;
     bool hoverStale_ = false;
     bool focusVisible_ = false;

@@ -1,47 +1,27 @@
 #include "app/UiDemo.h"
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "common/GameTheme.h"
 #include "common/PopupManager.h"
 #include "common/UISoundManager.h"
 #include "common/Utility.h"
+#include "engine/Application.h"
 #include "engine/Log.h"
 #include "localisation/LanguageManager.h"
-#include "engine/Application.h"
-#include "engine/ui/Widgets.h"
 
 namespace TOVAMI::App {
 
 using namespace Engine;
 using namespace Engine::UI;
+using Build::TextRole;
 using GameUI::Global::Popup::PopupCustomInfo;
 using GameUI::Global::Popup::PopupManager;
 
 namespace {
-
-// Frames of a small spinning-bar animation, made in code (the demo needs no content).
-std::vector<Sprite> MakeFrames(Application& app) {
-    std::vector<Sprite> frames;
-    IRenderer* renderer = app.GetRenderer();
-    if (!renderer) return frames;
-    constexpr int size = 16;
-    for (int f = 0; f < 4; ++f) {
-        Engine::Image image{size, size, std::vector<std::uint8_t>(size * size * 4, 0)};
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const bool on = f == 0   ? y == size / 2
-                                : f == 1 ? x == y
-                                : f == 2 ? x == size / 2
-                                         : x == size - 1 - y;
-                std::uint8_t* p = &image.Pixels[static_cast<std::size_t>((y * size + x) * 4)];
-                p[0] = 255, p[1] = on ? 200 : 40, p[2] = on ? 60 : 40, p[3] = 255;
-            }
-        frames.push_back(
-            Sprite{renderer->CreateTexture(image, "demo-frame-" + std::to_string(f)), {0, 0, 1, 1}});
-    }
-    return frames;
-}
 
 // A label from the keyword tables once they are loaded, else the English text given here, so the
 // demo also builds in bare test hosts.
@@ -49,9 +29,11 @@ std::string Label(std::string_view key, std::string_view english) {
     return Language::LanguageManager::IsLoaded() ? Language::LanguageManager::Translate(key) : std::string(english);
 }
 
-std::string RowLabel(int number) {
-    return Language::LanguageManager::IsLoaded() ? Language::LanguageManager::TranslateFormat("demo.row", number)
-                                                 : "Row " + std::to_string(number);
+// Section headings are set in capitals where the script has them.
+std::string Capitals(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 void OpenDemoPopups() {
@@ -64,123 +46,221 @@ void OpenDemoPopups() {
                                     {}, PopupCustomInfo{true, false, false, ""});
 }
 
-// Places a widget's node at a spot of the 1920 × 1080 layout, by its centre.
-void At(Component& widget, float x, float y) {
-    RectTransform* rect = RectTransform::Of(widget.GetNode());
-    rect->SetAnchors({0, 0}, {0, 0});
-    rect->SetAnchoredPosition({x, y});
+// Frames of a small spinner, made in code (the demo needs no content): an arc with a fading tail.
+std::vector<Sprite> SpinnerFrames(Application& app) {
+    std::vector<Sprite> frames;
+    IRenderer* renderer = app.GetRenderer();
+    if (!renderer) return frames;
+    constexpr int size = 64, count = 12;
+    constexpr float pi = std::numbers::pi_v<float>;
+    for (int f = 0; f < count; ++f) {
+        Engine::Image image{size, size, std::vector<std::uint8_t>(size * size * 4, 0)};
+        const float head = 2 * pi * static_cast<float>(f) / count;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - size / 2.0f, dy = static_cast<float>(y) + 0.5f - size / 2.0f;
+                const float ring = 1 - std::clamp(std::abs(std::sqrt(dx * dx + dy * dy) - 24) - 3.0f, 0.0f, 1.0f);
+                float behind = head - std::atan2(dy, dx);
+                while (behind < 0) behind += 2 * pi;
+                const float tail = behind < 2.4f ? 1 - behind / 2.4f : 0;
+                std::uint8_t* p = &image.Pixels[static_cast<std::size_t>((y * size + x) * 4)];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<std::uint8_t>(255 * ring * tail);
+            }
+        frames.push_back(Sprite{renderer->CreateTexture(image, "demo-spinner-" + std::to_string(f)), {0, 0, 1, 1}});
+    }
+    return frames;
 }
 
-Text& Caption(Node& parent, const std::string& text, float x, float y) {
-    Text& caption = Build::AddText(parent, "Caption", text, 26);
-    caption.GetRect().SetSizeDelta({480, 36});
-    caption.SetColor({0.7f, 0.75f, 0.85f, 1});
-    At(caption, x, y);
-    return caption;
+// A panel's column: its heading, a hairline, then its rows one under another.
+Node& Column(Node& panelContent, const std::string& heading) {
+    ListLayout& column = panelContent.AddComponent<ListLayout>(LayoutAxis::Vertical);
+    column.SetSpacing(Theme::Current().Sizes.Spacing);
+    column.SetChildForceExpand(true, false);
+    Text& title = Build::AddText(panelContent, "Heading", Capitals(heading), TextRole::Heading);
+    title.SetAlignment(TextAnchor::MiddleLeft);
+    title.SetWrap(false);
+    Build::AddDivider(panelContent);
+    return panelContent;
+}
+
+// A setting: its name above its control (sliders and selectors show their value at the right of
+// the name).
+Node& Setting(Node& column, std::string name, const std::string& label) {
+    ListLayout& block = Build::AddList(column, std::move(name), LayoutAxis::Vertical, 8);
+    block.SetChildForceExpand(true, false);
+    Text& text = Build::AddText(block.GetNode(), "Name", label, TextRole::Label);
+    text.SetColor(Theme::Current().Colors.TextSecondary);
+    text.SetAlignment(TextAnchor::MiddleLeft);
+    text.SetWrap(false);
+    Build::LayoutOf(text).SetPreferredHeight(40);
+    return block.GetNode();
+}
+
+struct Song {
+    const char* Name;
+    int Difficulty;  // index: EZ, PL, RY, HC, ER
+    const char* Level;
+};
+constexpr Song Songs[] = {
+    {"Neon Rain", 3, "12"},  {"Glasswing", 2, "7"},   {"Dawnline", 1, "4"},    {"Overclock", 4, "16"},
+    {"Paper Boats", 0, "2"}, {"Tidepool", 3, "11"},   {"Cobalt", 2, "9"},      {"Nightglass", 4, "17"},
+    {"Kaleido", 1, "8"},     {"Lanternfall", 3, "10"}, {"First Light", 0, "1"}, {"Homecoming", 2, "8"},
+};
+constexpr const char* DifficultyNames[] = {"EZ", "PL", "RY", "HC", "ER"};
+
+// A song of the list: the difficulty's badge, the title and the level in the difficulty's colour.
+void SongRow(Node& list, int index, const Song& song) {
+    const Color colour = GameUI::Palette::Difficulty[static_cast<std::size_t>(song.Difficulty)];
+    // Error's badge is dark inside its colour, as in the game.
+    const bool error = song.Difficulty == 4;
+    Button& row = Build::AddButton(list, "Song" + std::to_string(index), song.Name, Build::ButtonStyle::Row);
+    Build::LayoutOf(row).SetPreferredHeight(Theme::Current().Sizes.RowHeight);
+    Build::LabelOf(row)->GetRect().Stretch(108, 0, 80, 0);
+    UI::Image& badge =
+        Build::AddImage(row.GetNode(), "Badge", error ? Color{0.16f, 0.03f, 0.05f, 1} : Color{colour.r, colour.g, colour.b, 0.9f});
+    Build::SetArt(badge, Theme::Current().Art.Pill);
+    Build::Place(badge, Anchor::Left, {22, 0}, {66, 34});
+    badge.SetRaycastTarget(false);
+    Text& abbreviation = Build::AddText(badge.GetNode(), "Abbreviation", DifficultyNames[song.Difficulty], TextRole::Heading);
+    abbreviation.SetColor(error ? colour : Colors::White);
+    abbreviation.SetFontSize(20);
+    abbreviation.SetLetterSpacing(2);
+    abbreviation.GetRect().Stretch();
+    Text& level = Build::AddText(row.GetNode(), "Level", song.Level, TextRole::Number);
+    level.SetColor(colour);
+    level.SetAlignment(TextAnchor::MiddleRight);
+    level.GetRect().Stretch(0, 0, 26, 0);
 }
 
 }  // namespace
 
-void BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
-    Canvas& canvas = Build::CreateCanvas(scene, "Demo");
-    UI::Image& background = Build::AddImage(canvas.GetNode(), "Background", {0.07f, 0.08f, 0.11f, 1});
-    background.GetRect().Stretch();
-    Node& area = Build::AddSafeArea(canvas.GetNode()).GetNode();
+UiDemoView BuildUiDemoContent(Node& parent) {
+    const Theme& theme = Theme::Current();
+    RectTransform& root = CreateUiNode(parent, "UiDemo");
+    root.Stretch();
+    Node& area = root.GetNode();
 
-    Text& title = Build::AddText(area, "Title", "TOVAMI  WIDGETS", 64);
-    title.GetRect().SetSizeDelta({1200, 90});
-    title.SetLetterSpacing(12);
-    title.SetOutline(2, {0.9f, 0.6f, 0.1f, 1});
-    At(title, 960, 1000);
+    // Header: the name with the kit's title under it, and what is playing at the right.
+    ListLayout& brand = Build::AddList(area, "Brand", LayoutAxis::Vertical, 2);
+    RectTransform::Of(brand.GetNode())->Place(Anchor::TopLeft, {96, -44}, {900, 140});
+    Text& title = Build::AddText(brand.GetNode(), "Title", "TOVAMI", TextRole::Display);
+    title.SetAlignment(TextAnchor::MiddleLeft);
+    title.SetOutline(2, theme.Colors.TextOutline);
+    Text& subtitle = Build::AddText(brand.GetNode(), "Subtitle", Capitals(Label("demo.title", "Interface Kit")), TextRole::Heading);
+    subtitle.SetColor(theme.Colors.Accent);
+    subtitle.SetAlignment(TextAnchor::MiddleLeft);
+    for (Text* text : {&title, &subtitle}) text->SetWrap(false);
 
-    Text& scrolling =
-        Build::AddText(area, "ScrollingTitle",
-                       Label("demo.scrolling", "A scrolling line for song titles that are far too long to fit their box"), 34);
-    scrolling.GetRect().SetSizeDelta({520, 50});
+    Build::Panel playing = Build::AddPanel(area, "NowPlaying");
+    playing.Rect.Place(Anchor::TopRight, {-96, -60}, {660, 96});
+    RectTransform::Of(playing.Content)->Stretch(32, 0, 32, 0);
+    ListLayout& playingRow = playing.Content.AddComponent<ListLayout>(LayoutAxis::Horizontal);
+    playingRow.SetSpacing(24);
+    playingRow.SetChildAlignment(TextAnchor::MiddleLeft);
+    playingRow.SetChildForceExpand(false, true);
+    Text& playingCaption = Build::AddText(playing.Content, "Caption", Capitals(Label("demo.nowplaying", "Now playing")), TextRole::Heading);
+    playingCaption.SetColor(theme.Colors.AccentWarm);
+    playingCaption.SetWrap(false);
+    Text& scrolling = Build::AddText(playing.Content, "ScrollingTitle",
+                                     Label("demo.scrolling", "A scrolling line for song titles that are far too long to fit their box"),
+                                     TextRole::Label);
     scrolling.SetWrap(false);
+    scrolling.SetAlignment(TextAnchor::MiddleLeft);
+    Build::LayoutOf(scrolling).SetPreferredWidth(0);
+    Build::LayoutOf(scrolling).SetFlexible({1, -1});
     scrolling.GetNode().AddComponent<ScrollingText>();
-    At(scrolling, 960, 920);
 
-    // Column 1: buttons.
-    Caption(area, Label("demo.caption.buttons", "Button / Link / Two-state / Toggle"), 330, 840);
-    Button& button = Build::AddButton(area, "Button", Label("demo.showpopup", "Show popup"));
-    At(button, 330, 770);
-    LinkButton& link = Build::AddLinkButton(area, "Link", Label("demo.openwebsite", "Open website"), "https://example.org");
-    At(link, 330, 660);
-    TwoStateButton& twoState = Build::AddTwoStateButton(area, "TwoState", Label("demo.twostate", "Two-state"));
-    At(twoState, 330, 550);
-    Toggle& toggle = Build::AddToggle(area, "Toggle", Label("demo.toggle", "Toggle"));
-    toggle.SetIsOn(true, false);
-    At(toggle, 330, 450);
-    Button& disabled = Build::AddButton(area, "Disabled", Label("demo.disabled", "Disabled"));
+    // Three glass panels side by side, sharing the width.
+    ListLayout& columns = Build::AddList(area, "Columns", LayoutAxis::Horizontal, 40);
+    RectTransform::Of(columns.GetNode())->Stretch(96, 72, 96, 208);
+    columns.SetChildForceExpand(true, true);
+
+    // Buttons: each variant and each state.
+    Node& buttons = Column(Build::AddPanel(columns.GetNode(), "ButtonsPanel").Content, Label("demo.section.buttons", "Buttons"));
+    Button& showPopup = Build::AddButton(buttons, "Button", Label("demo.showpopup", "Show popup"));
+    LinkButton& link = Build::AddLinkButton(buttons, "Link", Label("demo.openwebsite", "Open website"), "https://example.org");
+    TwoStateButton& twoState = Build::AddTwoStateButton(buttons, "TwoState", Label("demo.twostate", "Two-state"));
+    twoState.SetState(true);
+    Button& danger = Build::AddButton(buttons, "Danger", Label("demo.danger", "Delete save"), Build::ButtonStyle::Danger);
+    Button& disabled = Build::AddButton(buttons, "Disabled", Label("demo.disabled", "Disabled"));
     disabled.SetInteractable(false);
-    At(disabled, 330, 350);
+    // A pair sharing a row, as at the foot of a dialogue.
+    ListLayout& pair = Build::AddList(buttons, "Pair", LayoutAxis::Horizontal, theme.Sizes.Spacing);
+    pair.SetChildForceExpand(true, false);
+    Build::LayoutOf(pair).SetPreferredHeight(theme.Sizes.ButtonHeight);
+    Build::AddButton(pair.GetNode(), "Cancel", Label("basic.cancel", "Cancel"), Build::ButtonStyle::Secondary);
+    Build::AddButton(pair.GetNode(), "Confirm", Label("basic.confirm", "OK"));
 
-    // Column 2: value controls.
-    Caption(area, Label("demo.caption.values", "Slider / Stepped / Left-right / Drop-down"), 960, 840);
-    Slider& slider = Build::AddSlider(area, "Slider", 0, 100, 40);
-    slider.SetWholeNumbers(true);
-    slider.SetValueText(slider.GetNode().Find("Value")->GetComponent<Text>(),
-                        [](float v) { return std::to_string(static_cast<int>(v)) + "%"; });
-    At(slider, 900, 770);
-    StepSelector& stepped = Build::AddStepSelector(
-        area, "Stepped", {"30 FPS", "60 FPS", "90 FPS", "120 FPS", "144 FPS", "∞ FPS"});
-    stepped.SetIndex(1, false);
-    At(stepped, 900, 660);
-    LeftRightSelector& selector =
-        Build::AddLeftRightSelector(area, "Selector", {Label("hitsound.name.default", "Default"), Label("hitsound.name.annular", "Annular"),
-                                         Label("hitsound.name.crystal", "Crystal"),
-                                         Label("hitsound.name.woodblock", "Woodblock")});
-    At(selector, 900, 550);
-    for (Button* control : std::initializer_list<Button*>{&button, &link, &twoState}) control->SetSoundKey("Button_Click");
-    toggle.SetSoundKey("Button_Click");
-    Dropdown& dropdown = Build::AddDropdown(area, "Dropdown", {"简体中文", "繁體中文", "English", "日本語"});
-    dropdown.SetValue(2, false);
-    At(dropdown, 900, 440);
-    InputField& field = Build::AddInputField(area, "Input", Label("demo.giftcode", "Gift code"));
-    field.SetCharacterLimit(16);
-    At(field, 900, 330);
+    // Settings: one value control of each kind under its name.
+    Node& settings = Column(Build::AddPanel(columns.GetNode(), "SettingsPanel").Content, Label("demo.section.settings", "Settings"));
+    Slider& music = Build::AddSlider(Setting(settings, "MusicSetting", Label("demo.setting.music", "Music volume")), "Slider", 0, 100, 40);
+    music.SetWholeNumbers(true);
+    music.SetValueText(music.GetNode().Find("Value")->GetComponent<Text>(),
+                       [](float v) { return std::to_string(static_cast<int>(v)) + "%"; });
+    StepSelector& frameRate = Build::AddStepSelector(Setting(settings, "FrameRateSetting", Label("demo.setting.framerate", "Frame rate")),
+                                                     "Stepped", {"30 FPS", "60 FPS", "90 FPS", "120 FPS", "144 FPS", "∞ FPS"});
+    frameRate.SetIndex(1, false);
+    LeftRightSelector& hitSound = Build::AddLeftRightSelector(
+        Setting(settings, "HitSoundSetting", Label("demo.setting.hitsound", "Hit sound")), "Selector",
+        {Label("hitsound.name.default", "Default"), Label("hitsound.name.annular", "Annular"),
+         Label("hitsound.name.crystal", "Crystal"), Label("hitsound.name.woodblock", "Woodblock")});
+    Dropdown& language = Build::AddDropdown(Setting(settings, "LanguageSetting", Label("demo.setting.language", "Language")), "Dropdown",
+                                            {"简体中文", "繁體中文", "English", "日本語"});
+    language.SetValue(2, false);
+    InputField& giftCode = Build::AddInputField(Setting(settings, "GiftCodeSetting", Label("demo.giftcode", "Gift code")), "Input",
+                                                Label("demo.giftcode.hint", "Enter a code"));
+    giftCode.SetCharacterLimit(16);
+    giftCode.SetContentType(InputContentType::Alphanumeric);
+    Toggle& vibration = Build::AddToggle(settings, "Toggle", Label("demo.setting.vibration", "Vibration"));
+    vibration.SetIsOn(true, false);
 
-    // Column 3: scroll view, image fill, group alpha and a frame animation.
-    Caption(area, Label("demo.caption.views", "Scroll view / Fill / Group / Frames"), 1590, 840);
-    ScrollView& scroll = Build::AddScrollView(area, "Scroll");
-    RectTransform::Of(scroll.GetNode())->SetSizeDelta({480, 300});
-    At(scroll, 1590, 660);
-    RectTransform& content = *scroll.Content();
-    content.SetHeight(20 * 56);
-    for (int i = 0; i < 20; ++i) {
-        Button& row =
-            Build::AddButton(content.GetNode(), "Row" + std::to_string(i), RowLabel(i + 1),
-                             i % 2 ? Color{0.2f, 0.22f, 0.3f, 1} : Color{0.24f, 0.26f, 0.35f, 1});
-        RectTransform& r = *RectTransform::Of(row.GetNode());
-        r.SetAnchors({0, 1}, {1, 1});
-        r.SetPivot({0.5f, 1});
-        r.SetSizeDelta({-16, 52});
-        r.SetAnchoredPosition({0, -56.0f * static_cast<float>(i) - 2});
-    }
-    UI::Image& fill = Build::AddImage(area, "Fill", {0.3f, 0.8f, 0.5f, 1});
-    fill.GetRect().SetSizeDelta({480, 36});
-    fill.SetFillMethod(FillMethod::Horizontal);
-    fill.SetFillAmount(0.65f);
-    At(fill, 1590, 470);
-    CanvasGroup& group = Build::AddGroup(area, "Faded");
-    RectTransform::Of(group.GetNode())->SetAnchors({0, 0}, {0, 0});
-    RectTransform::Of(group.GetNode())->SetSizeDelta({480, 60});
-    At(group, 1590, 400);
-    group.SetAlpha(0.4f);
-    Text& faded = Build::AddText(group.GetNode(), "FadedText", Label("demo.group", "Group at 40 % alpha"), 30);
-    faded.GetRect().Stretch();
-    UI::Image& frames = Build::AddImage(area, "Frames");
-    frames.GetRect().SetSizeDelta({96, 96});
+    // Songs: a scrolled list, a progress bar, a faded group and a frame animation.
+    Node& songs = Column(Build::AddPanel(columns.GetNode(), "SongsPanel").Content, Label("demo.section.levels", "Songs"));
+    ScrollView& list = Build::AddScrollList(songs, "Scroll", 8);
+    Build::LayoutOf(list).SetPreferredHeight(0);
+    Build::LayoutOf(list).SetFlexible({-1, 1});
+    for (int i = 0; i < static_cast<int>(std::size(Songs)); ++i) SongRow(list.Content()->GetNode(), i, Songs[i]);
+
+    Node& progress = Setting(songs, "Progress", Label("demo.progress", "Chapter progress"));
+    UI::Image& track = Build::AddImage(progress, "Track", theme.Slider.Track);
+    Build::SetArt(track, theme.Art.Pill);
+    Build::LayoutOf(track).SetPreferredHeight(theme.Sizes.TrackHeight);
+    UI::Image& fill = Build::AddImage(track.GetNode(), "Fill", theme.Colors.Positive);
+    Build::SetArt(fill, theme.Art.Pill);
+    fill.GetRect().Stretch();
+    fill.GetRect().SetAnchorMax({0.65f, 1});
+    Text& percent = Build::AddText(*progress.Find("Name"), "Percent", "65%", TextRole::Number);
+    percent.SetAlignment(TextAnchor::MiddleRight);
+    percent.GetRect().Stretch();
+
+    ListLayout& footer = Build::AddList(songs, "Footer", LayoutAxis::Horizontal, 24);
+    footer.SetChildAlignment(TextAnchor::MiddleLeft);
+    Build::LayoutOf(footer).SetPreferredHeight(56);
+    UI::Image& frames = Build::AddImage(footer.GetNode(), "Frames", theme.Colors.Accent);
+    frames.GetRect().SetSizeDelta({56, 56});
     frames.SetPreserveAspect(true);
-    At(frames, 1590, 300);
     FrameAnimation& animation = frames.GetNode().AddComponent<FrameAnimation>();
-    animation.SetFrames(MakeFrames(scene.App()));
-    animation.SetFramesPerSecond(6);
+    animation.SetFrames(SpinnerFrames(parent.App()));
+    animation.SetFramesPerSecond(16);
     animation.Play();
+    RectTransform& faded = CreateUiNode(footer.GetNode(), "Faded");
+    faded.SetSizeDelta({360, 56});
+    faded.GetNode().AddComponent<CanvasGroup>().SetAlpha(0.4f);
+    Text& fadedText = Build::AddText(faded.GetNode(), "FadedText", Label("demo.group", "Group at 40 % alpha"), TextRole::Caption);
+    fadedText.SetAlignment(TextAnchor::MiddleLeft);
+    fadedText.GetRect().Stretch();
 
+    return {showPopup, link, twoState, danger, disabled, music, frameRate, hitSound, language, giftCode, vibration, list};
+}
+
+UiDemoView BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
+    Canvas& canvas = Build::CreateCanvas(scene, "Demo");
+    Build::AddBackdrop(canvas.GetNode());
+    UiDemoView view = BuildUiDemoContent(Build::AddSafeArea(canvas.GetNode()).GetNode());
     PopupManager::Create(scene);
-    button.OnClick().Add([] { OpenDemoPopups(); });
+    view.ShowPopup.OnClick().Add([] { OpenDemoPopups(); });
+    return view;
 }
 
 void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
@@ -189,8 +269,14 @@ void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
                                 [](const std::exception& e) {
                                     Log::Warning(std::string("UI demo without translations: ") + e.what());
                                 });
+    const Language::LanguageType language = Language::LanguageManager::UsingLanguage();
+    GameUI::InstallGameTheme(std::string(GameUI::TextLanguageOf(language)));
     scene.CreateNode("UISound").AddComponent<GameUI::Global::Managers::UISoundManager>();
-    BuildUiDemo(scene, settings);
+    UiDemoView view = BuildUiDemo(scene, settings);
+    for (std::size_t i = 0; i < Language::LanguageManager::AllLanguages.size(); ++i)
+        if (Language::LanguageManager::AllLanguages[i] == language) view.Language.SetValue(static_cast<int>(i), false);
+    // The keyboard focus starts on the first button, shown.
+    if (EventSystem* events = EventSystem::Current()) events->Focus(&view.ShowPopup);
     Utils::Utility::WaitToDo(0.5f, [] { OpenDemoPopups(); });
     PlayDemoMusic(scene);
 }

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "common/BuildConfig.h"
+#include "common/GameTheme.h"
 #include "engine/DataFolder.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
 
     if (options.ImportProfile) return ImportProfile(*options.ImportProfile);
     if (const auto refusal = LoadProfile()) return Stop(App::ExitDataFolder, *refusal);
+    TOVAMI::GameUI::InstallGameTheme();
 
     std::error_code ec;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -14,6 +14,7 @@ namespace TOVAMI::GameUI::Global::Popup {
 
 using namespace Engine;
 using namespace Engine::UI;
+using Engine::UI::Anchor;
 
 namespace {
 constexpr float HiddenScale = 1 / 1.2f;
@@ -113,57 +114,73 @@ void PopupManager::OnAwake() {
 void PopupManager::BuildPanel() {
     Node& root = GetNode();
     if (!RectTransform::Of(root)) root.AddComponent<RectTransform>().Stretch();
+    const Theme& theme = Theme::Current();
+    const PopupLook& look = theme.Popup;
+
+    // Behind everything a blurred picture of the screen beneath, which stays still while the
+    // panel scales in.
+    UI::Image& blurred = Build::AddImage(root, "Blurred", {1, 1, 1, 0});
+    blurred.GetRect().Stretch();
+    blurred.SetRaycastTarget(false);
+    blurred.GetNode().SetActive(false);
+    blurred_ = &blurred;
 
     CanvasGroup& group = Build::AddGroup(root, "Popup");
     targetGroup = &group;
     Node& groupNode = group.GetNode();
+    groupNode.AddComponent<NavigationScope>();  // the keyboard stays on the popup while it is open
     // The backdrop blocks input beneath the panel; it overhangs so that the opening scale of
     // 1/1.2 still covers the screen.
-    UI::Image& backdrop = Build::AddImage(groupNode, "Backdrop", {0, 0, 0, 0.6f});
+    UI::Image& backdrop = Build::AddImage(groupNode, "Backdrop", look.Scrim);
     backdrop.GetRect().Stretch(-600, -600, -600, -600);
 
-    UI::Image& panel = Build::AddImage(groupNode, "Panel", {0.11f, 0.12f, 0.16f, 0.97f});
-    panel.GetRect().SetSizeDelta({1200, 720});
+    // The panel: glass over a soft shadow, lit along its rim.
+    RectTransform& frame = CreateUiNode(groupNode, "Frame");
+    frame.SetSizeDelta({1160, 700});
+    Build::AddDecoration(frame.GetNode(), "Shadow", theme.Art.Shadow, look.Panel.Shadow, theme.Sizes.ShadowReach, true)
+        .GetRect()
+        .SetAnchoredPosition({0, -theme.Sizes.ShadowDrop});
+    UI::Image& panel = Build::AddImage(frame.GetNode(), "Panel", look.Panel.Fill);
+    Build::SetArt(panel, theme.Art.Panel);
+    panel.GetRect().Stretch();
     backGround = &panel;
     Node& panelNode = panel.GetNode();
-    UI::Image& rule = Build::AddImage(panelNode, "TitleRule", {0.95f, 0.75f, 0.2f, 1});
-    rule.GetRect().SetAnchors({0, 1}, {1, 1});
-    rule.GetRect().SetPivot({0.5f, 1});
-    rule.GetRect().SetSizeDelta({-120, 4});
-    rule.GetRect().SetAnchoredPosition({0, -112});
-    rule.SetRaycastTarget(false);
+    Build::AddDecoration(panelNode, "Rim", theme.Art.PanelRim, look.Panel.Rim);
 
-    Text& titleText = Build::AddText(panelNode, "Title", "", 52);
-    titleText.GetRect().SetAnchors({0, 1}, {1, 1});
-    titleText.GetRect().SetPivot({0.5f, 1});
-    titleText.GetRect().SetSizeDelta({-120, 100});
-    titleText.GetRect().SetAnchoredPosition({0, -12});
+    Text& titleText = Build::AddText(panelNode, "Title", "", Build::TextRole::Title);
+    titleText.GetRect().Place(Anchor::StretchTop, {0, -34}, {-160, 76});
     titleText.SetShrinkToFit(true, 24);
     titleText.SetWrap(false);
     title = &titleText;
+    // Under the title a hairline across the panel with a short accent at its middle.
+    UI::Image& rule = Build::AddImage(panelNode, "TitleRule", theme.Colors.Divider);
+    rule.GetRect().Place(Anchor::StretchTop, {0, -128}, {-140, 2});
+    rule.SetRaycastTarget(false);
+    UI::Image& accent = Build::AddImage(rule.GetNode(), "Accent", look.TitleRule);
+    Build::Place(accent, Anchor::Center, {0, 0}, {120, 4});
+    accent.SetRaycastTarget(false);
 
-    ScrollView& scroll = Build::AddScrollView(panelNode, "Scroll");
-    scroll.GetNode().GetComponent<UI::Image>()->SetColor({0, 0, 0, 0.2f});
-    RectTransform::Of(scroll.GetNode())->Stretch(60, 170, 60, 132);
+    ScrollView& scroll = Build::AddScrollList(panelNode, "Scroll");
+    RectTransform::Of(scroll.GetNode())->Stretch(70, 170, 70, 150);
     scroll.SetMovement(MovementType::Elastic);
     scrollRect = &scroll;
-    Text& bodyText = Build::AddText(scroll.Content()->GetNode(), "Body", "", 38);
-    bodyText.GetRect().Stretch(16, 16, 16, 16);
+    Node& content = scroll.Content()->GetNode();
+    content.GetComponent<ListLayout>()->SetPadding({8, 24, 4, 8});
+    Text& bodyText = Build::AddText(content, "Body", "", Build::TextRole::Body);
     bodyText.SetAlignment(TextAnchor::UpperLeft);
+    bodyText.SetLineSpacing(1.15f);
     body = &bodyText;
 
+    // The button rows along the bottom: their buttons side by side in the middle.
     auto makeRow = [&panelNode](std::string name) -> Node& {
-        RectTransform& row = CreateUiNode(panelNode, std::move(name));
-        row.SetAnchors({0, 0}, {1, 0});
-        row.SetPivot({0.5f, 0});
-        row.SetSizeDelta({-120, 110});
-        row.SetAnchoredPosition({0, 36});
+        ListLayout& row = Build::AddList(panelNode, std::move(name), LayoutAxis::Horizontal, 40);
+        row.SetChildAlignment(TextAnchor::MiddleCenter);
+        RectTransform::Of(row.GetNode())->Place(Anchor::StretchBottom, {0, 44}, {-140, 100});
         return row.GetNode();
     };
-    auto makeButton = [](Node& row, std::string name, Vector2 anchor, Color color, std::string key,
-                         PopupButton& into) {
-        Button& button = Build::AddButton(row, std::move(name), "", color);
-        RectTransform::Of(button.GetNode())->Place(anchor, {0, 0}, {400, 104});
+    auto makeButton = [](Node& row, std::string name, Build::ButtonStyle style, std::string key, PopupButton& into) {
+        Button& button = Build::AddButton(row, std::move(name), "", style);
+        Build::LayoutOf(button).SetPreferredSize({400, 96});
         into.button = &button;
         into.text = Build::LabelOf(button);
         into.multiLanguage = true;
@@ -171,11 +188,11 @@ void PopupManager::BuildPanel() {
     };
     Node& single = makeRow("Single");
     singleT = &single;
-    makeButton(single, "Confirm", {0.5f, 0.5f}, {0.2f, 0.45f, 0.85f, 1}, "basic.confirm", singleB);
+    makeButton(single, "Confirm", Build::ButtonStyle::Primary, "basic.confirm", singleB);
     Node& twin = makeRow("Double");
     doubleT = &twin;
-    makeButton(twin, "Cancel", {0, 0.5f}, {0.35f, 0.36f, 0.42f, 1}, "basic.cancel", doubleBL);
-    makeButton(twin, "Confirm", {1, 0.5f}, {0.2f, 0.45f, 0.85f, 1}, "basic.confirm", doubleBR);
+    makeButton(twin, "Cancel", Build::ButtonStyle::Secondary, "basic.cancel", doubleBL);
+    makeButton(twin, "Confirm", Build::ButtonStyle::Primary, "basic.confirm", doubleBR);
 
     groupNode.SetActive(false);
     group.SetAlpha(0);
@@ -193,12 +210,8 @@ void PopupManager::ChangeUI(const std::string& text, PopupType popupType, const 
     else
         title->SetText(Translate(customInfo.IsWarning ? "basic.warning" : "basic.tips"));
 
-    // The scrolled content is as tall as the body text (at least the view).
-    if (RectTransform* content = scrollRect->Content()) {
-        const float viewHeight = scrollRect->Viewport()->Size().y;
-        const float width = content->Size().x - 32;
-        content->SetHeight(std::max(viewHeight, body->PreferredSize(width).y + 32));
-    }
+    // The scrolled content takes the body's height now, so that it opens scrolled to the top.
+    if (RectTransform* content = scrollRect->Content()) RebuildLayout(content->GetNode());
 }
 
 void PopupManager::PopUp(const std::vector<int>& durations, const std::vector<PopupButton*>& buttonsToPop,
@@ -227,6 +240,7 @@ void PopupManager::PopUp(const std::vector<int>& durations, const std::vector<Po
         if (duration > 0) countdowns_.push_back(Run(Countdown(&b, duration)));
     }
 
+    BlurBackground();
     groupNode.SetActive(true);
     group.SetInteractable(true);
     tweens.To(group, &CanvasGroup::Alpha, &CanvasGroup::SetAlpha, 1.0f, AnimationSeconds)
@@ -256,13 +270,34 @@ void PopupManager::PopDown() {
                    .SetUnscaled()
                    .OnComplete([this] {
                        if (CanvasGroup* g = targetGroup.Get()) g->GetNode().SetActive(false);
+                       if (UI::Image* b = blurred_.Get()) b->GetNode().SetActive(false);
                        _isPopping = false;
                    });
+    if (Graphic* b = blurred_.Get()) {
+        tweens.Kill(*b);
+        tweens.To(*b, &Graphic::Alpha, &Graphic::SetAlpha, 0.0f, AnimationSeconds).SetEase(Ease::OutSine).SetUnscaled();
+    }
 }
 
 void PopupManager::OnButton(std::size_t slotsNeeded, std::size_t slot) {
     if (_actions.size() >= slotsNeeded) Run(ActionDelay(_actions[slot], ActionDelaySeconds));
     PopDown();
+}
+
+void PopupManager::BlurBackground() {
+    UI::Image* blurred = blurred_.Get();
+    IRenderer* renderer = App().GetRenderer();
+    if (!blurred || !renderer) return;
+    const Screen& screen = App().GetScreen();
+    if (!capture_ || capture_->Width() != screen.Width || capture_->Height() != screen.Height)
+        capture_ = renderer->CreateRenderTexture(screen.Width, screen.Height, "PopupCapture");
+    renderer->CaptureScreen(*capture_);
+    blurred->SetTexture(renderer->BlurTexture(*capture_, 3, 2));
+    TweenManager& tweens = App().GetTweens();
+    Graphic& shown = *blurred;
+    tweens.Kill(shown);
+    blurred->GetNode().SetActive(true);
+    tweens.To(shown, &Graphic::Alpha, &Graphic::SetAlpha, 1.0f, AnimationSeconds).SetEase(Ease::OutSine).SetUnscaled();
 }
 
 Task<> PopupManager::Countdown(PopupButton* button, int seconds) {

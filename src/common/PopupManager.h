@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,6 +98,8 @@ private:
     void PopUp(const std::vector<int>& durations, const std::vector<PopupButton*>& buttonsToPop,
                std::vector<PopupAction> actions);
     void PopDown();
+    // Shows a blurred copy of the last frame behind the panel (renderers that can capture).
+    void BlurBackground();
     // A press of a panel button: runs action `slot` after the delay when the popup has at least
     // `slotsNeeded` action slots, then closes.
     void OnButton(std::size_t slotsNeeded, std::size_t slot);
@@ -124,6 +127,8 @@ private:
 
     std::vector<Engine::Task<>> countdowns_;
     Engine::Tween fadeOut_;
+    Engine::WeakRef<Engine::UI::Image> blurred_;
+    std::shared_ptr<Engine::Texture> capture_;
 };
 
 }  // namespace TOVAMI::GameUI::Global::Popup

@@ -138,6 +138,8 @@ void Input::ApplyFrame(const InputEvents& events, double realtime) {
         }
     }
     text_ = events.Text;
+    if (events.HoverLeft) hover_.reset();
+    if (events.Hover) hover_ = events.Hover;
 }
 
 }  // namespace TOVAMI::Engine

@@ -62,10 +62,14 @@ struct InputEvents {
     std::vector<PointerEvent> Pointers;
     std::vector<KeyEvent> Keys;
     std::string Text;  // UTF-8 text typed
+    std::optional<Vector2> Hover;  // where the mouse moved to, when it moved
+    bool HoverLeft = false;        // the mouse left the window
     void Clear() {
         Pointers.clear();
         Keys.clear();
         Text.clear();
+        Hover.reset();
+        HoverLeft = false;
     }
 };
 
@@ -96,6 +100,9 @@ public:
     bool GetKeyDown(KeyCode key) const { return down_[Index(key)]; }
     bool GetKeyUp(KeyCode key) const { return up_[Index(key)]; }
     const std::string& TextInput() const { return text_; }
+    // Where the mouse is over the window (pixels, origin bottom-left), none without a mouse or
+    // while it is outside; kept until it moves again.
+    const std::optional<Vector2>& HoverPosition() const { return hover_; }
 
     // Builds this frame's state from the events since the previous frame (application).
     void ApplyFrame(const InputEvents& events, double realtime);
@@ -123,6 +130,7 @@ private:
     Vector2 pointerPosition_{0};
     std::array<bool, static_cast<std::size_t>(KeyCode::Count)> held_{}, down_{}, up_{};
     std::string text_;
+    std::optional<Vector2> hover_;
 };
 
 // The output surface: size in pixels, density and the area not covered by notches or bars.

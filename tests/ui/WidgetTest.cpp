@@ -394,17 +394,20 @@ TEST(MonospaceMeasure, WrapsAtSpacesAndCountsWideCharacters) {
 TEST(UiDemo, ShowsEveryWidgetAndOpensItsPopups) {
     HeadlessHost host;
     GameUI::Global::Popup::PopupManager::SetTranslator([](std::string_view key) { return std::string(key); });
-    App::BuildUiDemo(host.App().GetScenes().ActiveScene());
+    const App::UiDemoView view = App::BuildUiDemo(host.App().GetScenes().ActiveScene());
     host.StepSeconds(0.2);
-    for (const char* tag : {"Background", "Button", "Link", "TwoState", "Disabled", "Slider", "Stepped",
-                            "Dropdown", "Input", "Scroll", "Row0", "Fill", "Frames"})
+    for (const char* tag : {"Backdrop", "Glass", "Button", "Link", "TwoState", "Danger", "Disabled", "Track", "Handle",
+                            "Selector", "Dropdown", "Input", "Background", "Song0", "Badge", "Frames"})
         EXPECT_NE(FindDraw(host, tag), nullptr) << tag;
+    // The panels' columns are laid out: the buttons one under another, none squeezed.
+    const Rect first = RectTransform::Of(view.ShowPopup.GetNode())->CanvasRect();
+    const Rect second = RectTransform::Of(view.Link.GetNode())->CanvasRect();
+    EXPECT_FLOAT_EQ(first.Height, Theme::Current().Sizes.ButtonHeight);
+    EXPECT_NEAR(first.Y - second.Max().y, Theme::Current().Sizes.Spacing, 1e-3f);
+    EXPECT_FLOAT_EQ(first.X, second.X);
     auto* popups = GameUI::Global::Popup::PopupManager::Instance();
     ASSERT_NE(popups, nullptr);
-    Scene& scene = host.App().GetScenes().ActiveScene();
-    Node* button = scene.Find("Demo/SafeArea/Button");
-    ASSERT_NE(button, nullptr);
-    host.Input().Tap(host.Now() + 0.02, 0, RectTransform::Of(*button)->ScreenRect().Center());
+    host.Input().Tap(host.Now() + 0.02, 0, RectTransform::Of(view.ShowPopup.GetNode())->ScreenRect().Center());
     host.StepSeconds(0.5);
     EXPECT_TRUE(popups->IsPopping());
     EXPECT_EQ(popups->WaitingCount(), 1u);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Log.h"
@@ -46,6 +48,36 @@ TEST(FontLibraryTest, EachLanguageGetsItsOwnFormsOfTheSharedIdeographs) {
     }
     // Latin letters are the same in every face of the collection.
     EXPECT_EQ(Bitmap(fonts, fonts.Glyph(simplified, U'g', 40, 0)), Bitmap(fonts, fonts.Glyph(japanese, U'g', 40, 0)));
+}
+
+TEST(FontLibraryTest, BoldIsAskedForByASuffix) {
+    struct Case {
+        std::string_view request, rest;
+        bool bold;
+    };
+    for (const Case& c : {Case{":bold", "", true}, Case{"Noto Sans CJK JP:Bold", "Noto Sans CJK JP", true},
+                          Case{"Noto Sans CJK JP", "Noto Sans CJK JP", false}, Case{"bold", "bold", false}}) {
+        std::string_view font = c.request;
+        EXPECT_EQ(SplitBold(font), c.bold) << c.request;
+        EXPECT_EQ(font, c.rest) << c.request;
+    }
+    if (!MatchFont("Noto Sans CJK SC", "zh-cn", true)) GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    FontLibrary fonts;
+    // Per language, the bold face of the same collection: heavier strokes, the region's forms.
+    for (const char* language : {"zh-Hans", "zh-Hant", "ja", "en"}) {
+        const int regular = fonts.Face("", language);
+        const int bold = fonts.Face(":bold", language);
+        ASSERT_GE(bold, 0) << language;
+        EXPECT_NE(fonts.FaceFile(bold).Path, fonts.FaceFile(regular).Path) << language;
+        EXPECT_NE(fonts.FaceFile(bold).Path.find("Bold"), std::string::npos) << language;
+        EXPECT_EQ(fonts.FaceFile(bold).Index, fonts.FaceFile(regular).Index) << language;
+        auto ink = [&](int face) {
+            int sum = 0;
+            for (const std::uint8_t v : Bitmap(fonts, fonts.Glyph(face, U'骨', 40, 0))) sum += v;
+            return sum;
+        };
+        EXPECT_GT(ink(bold), ink(regular) * 1.15) << language;
+    }
 }
 
 TEST(FontLibraryTest, GlyphsSitOnTheBaselineAndOutlinesSurroundThem) {

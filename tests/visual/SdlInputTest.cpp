@@ -94,6 +94,7 @@ TEST(SdlInputTest, TheMouseIsFingerZeroWhileTheLeftButtonIsHeld) {
     input.Handle(Mouse(SDL_MOUSEMOTION, 110, 50), HiDpi);
     InputEvents events = Poll(input);
     ASSERT_EQ(events.Pointers.size(), 2u);
+    EXPECT_EQ(events.Hover, Vector2(220, 620));  // where the mouse is, held or not
     EXPECT_EQ(events.Pointers[0].FingerId, 0);
     EXPECT_EQ(events.Pointers[0].Action, PointerAction::Down);
     EXPECT_EQ(events.Pointers[0].Position, Vector2(200, 620));
@@ -106,7 +107,12 @@ TEST(SdlInputTest, TheMouseIsFingerZeroWhileTheLeftButtonIsHeld) {
     ASSERT_EQ(events.Pointers.size(), 1u);
     EXPECT_EQ(events.Pointers[0].Action, PointerAction::Up);
     EXPECT_EQ(events.Pointers[0].Position, Vector2(240, 600));
-    EXPECT_TRUE(Poll(input).Pointers.empty());
+    EXPECT_EQ(events.Hover, Vector2(260, 600));
+    events = Poll(input);
+    EXPECT_TRUE(events.Pointers.empty());
+    EXPECT_FALSE(events.Hover);  // it did not move
+    input.MouseLeft();
+    EXPECT_TRUE(Poll(input).HoverLeft);
 }
 
 TEST(SdlInputTest, TouchFingersShareTheIdsWithTheMouseAndSyntheticMiceAreIgnored) {

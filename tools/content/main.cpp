@@ -25,6 +25,7 @@
 #include "Art.h"
 #include "ChartGen.h"
 #include "HudArt.h"
+#include "UiArt.h"
 #include "Png.h"
 #include "Sounds.h"
 #include "Synth.h"
@@ -402,6 +403,7 @@ int main(int argc, char** argv) {
         BuildMusic(options);
         BuildPictures(options, catalogue);
         WriteHudPictures(options.Out / "Textures/Gameplay");
+        WriteUiPictures(options.Out / "Textures/UI");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

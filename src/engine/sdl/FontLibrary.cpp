@@ -71,7 +71,14 @@ std::string FontconfigLanguage(std::string_view language) {
     return {};
 }
 
-std::optional<FontFile> MatchFont(std::string_view family, std::string_view language) {
+bool SplitBold(std::string_view& font) {
+    constexpr std::string_view suffix = ":bold";
+    if (font.size() < suffix.size() || !StartsWith(font.substr(font.size() - suffix.size()), suffix)) return false;
+    font.remove_suffix(suffix.size());
+    return true;
+}
+
+std::optional<FontFile> MatchFont(std::string_view family, std::string_view language, bool bold) {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;
@@ -79,7 +86,7 @@ std::optional<FontFile> MatchFont(std::string_view family, std::string_view lang
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyText.c_str()));
     const std::string lang = FontconfigLanguage(language);
     if (!lang.empty()) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -171,13 +178,15 @@ int FontLibrary::Face(std::string_view font, std::string_view language) {
     key.append(language);
     if (const auto it = faceByRequest_.find(key); it != faceByRequest_.end()) return it->second;
 
-    std::string_view wanted = font.empty() ? std::string_view(defaultFont_) : font;
+    std::string_view wanted = font;
+    const bool bold = SplitBold(wanted);
+    if (wanted.empty()) wanted = defaultFont_;
     int face = -1;
     if (auto file = AsFontFile(wanted)) {
         face = OpenFace(*file);
     } else {
         const std::string family = wanted.empty() ? DefaultFamilyFor(language) : std::string(wanted);
-        if (auto match = MatchFont(family, language)) {
+        if (auto match = MatchFont(family, language, bold)) {
             face = OpenFace(*match);
             if (face >= 0) {
                 const char* name = TTF_FontFaceFamilyName(faces_[static_cast<std::size_t>(face)]->Fill);

@@ -36,15 +36,20 @@ struct FontFile {
 std::string DefaultFamilyFor(std::string_view language);
 // A fontconfig language code for the text's language ("zh-cn", "zh-tw", "ja", …; "" when unknown).
 std::string FontconfigLanguage(std::string_view language);
-// The file fontconfig picks for `family` (and `language`); none when fontconfig finds nothing.
-std::optional<FontFile> MatchFont(std::string_view family, std::string_view language);
+// The file fontconfig picks for `family` (and `language`) in the regular or the bold weight; none
+// when fontconfig finds nothing.
+std::optional<FontFile> MatchFont(std::string_view family, std::string_view language, bool bold = false);
+// Splits a ":bold" at the end of a font request off (case-insensitive): "Noto Sans CJK JP:bold"
+// is that family in bold, ":bold" alone the default family in bold.
+bool SplitBold(std::string_view& font);
 // A font that has `code`; none when no installed font has it.
 std::optional<FontFile> MatchCharacter(char32_t code);
 
 class FontLibrary {
 public:
     // `defaultFont` replaces the per-language default family: a family name, or a font file
-    // ("path" or "path#index"). Empty: Noto Sans CJK SC/TC/JP by language.
+    // ("path" or "path#index"). Empty: Noto Sans CJK SC/TC/JP by language. A request may end in
+    // ":bold" for the bold weight of a family (not of a file).
     explicit FontLibrary(std::string defaultFont = {});
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;

@@ -90,6 +90,9 @@ void SdlHost::PumpEvents(Application& app) {
                 case SDL_WINDOWEVENT_CLOSE:
                     app.Quit();
                     break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    input_.MouseLeft();
+                    break;
                 default:
                     break;
             }

@@ -115,8 +115,10 @@ bool SdlInput::Handle(const SDL_Event& event, const PointerSpace& space) {
         }
         case SDL_MOUSEMOTION: {
             if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
-            if (const auto id = fingers_.Find(mouse))
-                pointer(*id, PointerAction::Move, space.FromWindow(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            const Vector2 at = space.FromWindow(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            if (const auto id = fingers_.Find(mouse)) pointer(*id, PointerAction::Move, at);
+            hover_ = at;
+            hoverLeft_ = false;
             return true;
         }
         case SDL_MOUSEBUTTONUP: {
@@ -172,6 +174,10 @@ void SdlInput::Poll(double /*realtime*/, InputEvents& into) {
     into.Pointers.insert(into.Pointers.end(), pointers_.begin(), pointers_.end());
     into.Keys.insert(into.Keys.end(), keys_.begin(), keys_.end());
     into.Text += text_;
+    if (hover_) into.Hover = hover_;
+    into.HoverLeft = into.HoverLeft || hoverLeft_;
+    hover_.reset();
+    hoverLeft_ = false;
     pointers_.clear();
     keys_.clear();
     text_.clear();

@@ -71,6 +71,8 @@ public:
     // Lifts every finger and releases every key (the window lost focus: their releases would go
     // elsewhere).
     void ReleaseAll();
+    // The mouse left the window: nothing is under it any more.
+    void MouseLeft() { hoverLeft_ = true; }
 
     void Poll(double realtime, InputEvents& into) override;
 
@@ -86,6 +88,8 @@ private:
     std::string text_;
     std::array<bool, static_cast<std::size_t>(KeyCode::Count)> keyDown_{};
     std::array<Vector2, FingerIds::Count> lastPosition_{};
+    std::optional<Vector2> hover_;
+    bool hoverLeft_ = false;
     long long poll_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/Application.h"
 #include "engine/ui/EventSystem.h"
@@ -26,18 +27,42 @@ std::optional<Rect> Intersect(const std::optional<Rect>& clip, const Rect& rect)
 
 void DrawNode(const Node& node, DrawContext& context, bool isRoot) {
     if (!node.ActiveSelf()) return;
-    if (!isRoot && node.GetComponent<Canvas>()) return;
+    // One look at each component: this runs for every node of every canvas, every frame.
+    const CanvasGroup* group = nullptr;
+    const RectMask* mask = nullptr;
+    std::array<const Graphic*, 4> graphics{};
+    std::size_t graphicCount = 0;
+    bool moreGraphics = false;  // than the array holds: drawn by a second look
+    for (int i = 0; i < node.ComponentCount(); ++i) {
+        const Component& c = node.GetComponentAt(i);
+        if (c.IsBeingDestroyed()) continue;
+        if (const auto* graphic = dynamic_cast<const Graphic*>(&c)) {
+            if (!graphic->Enabled()) continue;
+            if (graphicCount < graphics.size()) graphics[graphicCount++] = graphic;
+            else moreGraphics = true;
+        } else if (dynamic_cast<const Canvas*>(&c)) {
+            if (!isRoot) return;
+        } else if (const auto* g = dynamic_cast<const CanvasGroup*>(&c)) {
+            if (!group) group = g;
+        } else if (const auto* m = dynamic_cast<const RectMask*>(&c)) {
+            if (!mask) mask = m;
+        }
+    }
     const float alphaBefore = context.Alpha;
     const std::optional<Rect> clipBefore = context.Clip;
-    if (const CanvasGroup* group = node.GetComponent<CanvasGroup>(); group && group->Enabled())
+    if (group && group->Enabled())
         context.Alpha = group->IgnoreParentGroups() ? group->Alpha() : context.Alpha * group->Alpha();
-    if (const RectMask* mask = node.GetComponent<RectMask>(); mask && mask->Enabled())
+    if (mask && mask->Enabled())
         if (const RectTransform* rect = RectTransform::Of(node))
             context.Clip = Intersect(context.Clip, rect->ScreenRect());
 
-    for (int i = 0; i < node.ComponentCount(); ++i) {
-        const auto* graphic = dynamic_cast<const Graphic*>(&node.GetComponentAt(i));
-        if (graphic && graphic->Enabled() && !graphic->IsBeingDestroyed()) graphic->Draw(context);
+    if (!moreGraphics) {
+        for (std::size_t i = 0; i < graphicCount; ++i) graphics[i]->Draw(context);
+    } else {
+        for (int i = 0; i < node.ComponentCount(); ++i) {
+            const auto* graphic = dynamic_cast<const Graphic*>(&node.GetComponentAt(i));
+            if (graphic && graphic->Enabled() && !graphic->IsBeingDestroyed()) graphic->Draw(context);
+        }
     }
     for (int i = 0; i < node.ChildCount(); ++i) DrawNode(node.Child(i), context, false);
     context.Alpha = alphaBefore;

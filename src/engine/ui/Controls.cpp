@@ -5,6 +5,8 @@
 
 #include "engine/Application.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/UiServices.h"
 #include "engine/ui/Widgets.h"
 
@@ -72,6 +74,14 @@ void Slider::ShowValue() {
     if (Text* text = valueText_.Get()) text->SetText(format_ ? format_(value_) : ShortestText(value_));
 }
 
+bool Slider::OnMove(MoveDirection direction) {
+    if (direction != MoveDirection::Left && direction != MoveDirection::Right) return false;
+    if (!IsInteractable()) return true;
+    const float step = keyStep_ > 0 ? keyStep_ : whole_ ? 1.0f : (max_ - min_) / 20;
+    Step(direction == MoveDirection::Left ? -step : step);
+    return true;
+}
+
 void Slider::FollowPointer(const Vector2& screenPoint) {
     if (IsInteractable()) SetNormalizedValue(AlongWidth(*this, screenPoint));
 }
@@ -121,7 +131,18 @@ void StepSelector::Show() {
 void StepSelector::FollowPointer(const Vector2& screenPoint) {
     if (!IsInteractable() || labels_.empty()) return;
     const float t = AlongWidth(*this, screenPoint);
+    const int before = index_;
     SetIndex(static_cast<int>(std::nearbyint(t * static_cast<float>(Count() - 1))));
+    if (index_ != before) UiServices::PlaySound(soundKey_);
+}
+
+bool StepSelector::OnMove(MoveDirection direction) {
+    if (direction != MoveDirection::Left && direction != MoveDirection::Right) return false;
+    if (!IsInteractable() || labels_.empty()) return true;
+    const int before = index_;
+    SetIndex(std::max(0, index_) + (direction == MoveDirection::Left ? -1 : 1));
+    if (index_ != before) UiServices::PlaySound(soundKey_);
+    return true;
 }
 
 void StepSelector::OnPointerDown(PointerEventData& data) {
@@ -173,6 +194,15 @@ void LeftRightSelector::Move(int direction) {
     }
 }
 
+bool LeftRightSelector::OnMove(MoveDirection direction) {
+    if (direction != MoveDirection::Left && direction != MoveDirection::Right) return false;
+    // As a press of the button on that side: its sound, then the move.
+    Button* button = direction == MoveDirection::Left ? previous_.Get() : next_.Get();
+    if (button) button->Press();
+    else if (IsInteractable()) Move(direction == MoveDirection::Left ? -1 : 1);
+    return true;
+}
+
 void LeftRightSelector::Show() {
     if (Text* text = label_.Get())
         text->SetText(index_ < static_cast<int>(options_.size()) ? options_[static_cast<std::size_t>(index_)]
@@ -203,46 +233,72 @@ void Dropdown::ShowCaption() {
 }
 
 void Dropdown::OnPointerClick(PointerEventData& /*data*/) {
-    if (!IsInteractable()) return;
-    if (IsExpanded())
-        Hide();
-    else
-        Show();
+    OnSubmit();
 }
 
 void Dropdown::Show() {
     Canvas* canvas = RectTransform::Of(GetNode()) ? RectTransform::Of(GetNode())->GetCanvas() : nullptr;
     if (!canvas || IsExpanded() || options_.empty()) return;
     const Rect own = RectTransform::Of(GetNode())->CanvasRect();
+    const Theme& theme = Theme::Current();
 
     // A full-screen, invisible blocker on top of the canvas: a touch beside the list closes it.
     Image& blocker = Build::AddImage(canvas->GetNode(), "DropdownList", Colors::Clear);
     blocker.GetRect().Stretch();
-    blocker.GetNode().AddComponent<Button>().OnClick().Add([this] { Hide(); });
+    Button& outside = blocker.GetNode().AddComponent<Button>();
+    outside.SetNavigable(false);
+    outside.OnClick().Add([this] { Hide(); });
+    blocker.GetNode().AddComponent<NavigationScope>().OnCancel().Add([this] { OnCancel(); });
     list_ = WeakRef<Node>(&blocker.GetNode());
 
     const float height = itemHeight_ * static_cast<float>(options_.size());
     const bool below = own.Y - height >= 0;
-    Image& items = Build::AddImage(blocker.GetNode(), "Items", {0.16f, 0.17f, 0.22f, 0.98f});
-    items.GetRect().SetAnchors({0, 0}, {0, 0});
-    items.GetRect().SetPivot({0, below ? 1.0f : 0.0f});
-    items.GetRect().SetSizeDelta({own.Width, height});
-    items.GetRect().SetAnchoredPosition({own.X, below ? own.Y : own.Y + own.Height});
+    RectTransform& items = CreateUiNode(blocker.GetNode(), "Items");
+    items.Place({0, 0}, {own.X, below ? own.Y : own.Y + own.Height}, {own.Width, height});
+    items.SetPivot({0, below ? 1.0f : 0.0f});
+    Build::AddGlass(items.GetNode(), theme.List.Panel);
+    ListLayout& column = items.GetNode().AddComponent<ListLayout>(LayoutAxis::Vertical);
+    column.SetPadding({4, 4, 2, 2});
+    column.SetSpacing(4);
+    column.SetChildForceExpand(true, false);
+    Button* chosenItem = nullptr;
     for (std::size_t i = 0; i < options_.size(); ++i) {
         const bool chosen = static_cast<int>(i) == value_;
-        Button& item = Build::AddButton(items.GetNode(), "Item" + std::to_string(i), options_[i],
-                                        chosen ? Color{0.25f, 0.45f, 0.8f, 1} : Color{0.2f, 0.21f, 0.27f, 1});
-        RectTransform& r = *RectTransform::Of(item.GetNode());
-        r.SetAnchors({0, 1}, {1, 1});
-        r.SetPivot({0.5f, 1});
-        r.SetSizeDelta({-8, itemHeight_ - 4});
-        r.SetAnchoredPosition({0, -itemHeight_ * static_cast<float>(i) - 2});
+        Button& item = Build::AddButton(items.GetNode(), "Item" + std::to_string(i), options_[i], Build::ButtonStyle::Row);
+        Build::Recolor(item, chosen ? theme.List.Chosen : theme.List.Item);
+        item.GetNode().AddComponent<LayoutElement>().SetPreferredHeight(itemHeight_ - 4);
+        if (Text* label = Build::LabelOf(item)) {
+            label->SetAlignment(TextAnchor::MiddleLeft);
+            label->GetRect().Stretch(28, 0, 20, 0);
+        }
         const int index = static_cast<int>(i);
         item.OnClick().Add([this, index] {
             SetValue(index);
             Hide();
+            if (EventSystem* events = EventSystem::Current(); events && events->FocusVisible()) events->Focus(this);
         });
+        if (chosen) chosenItem = &item;
     }
+    column.Rebuild();
+    if (EventSystem* events = EventSystem::Current(); events && events->FocusVisible() && chosenItem)
+        events->Focus(chosenItem);
+}
+
+void Dropdown::OnSubmit() {
+    if (!IsInteractable()) return;
+    UiServices::PlaySound(soundKey_);
+    if (IsExpanded()) {
+        Hide();
+        return;
+    }
+    Show();
+}
+
+bool Dropdown::OnCancel() {
+    if (!IsExpanded()) return false;
+    Hide();
+    if (EventSystem* events = EventSystem::Current(); events && events->FocusVisible()) events->Focus(this);
+    return true;
 }
 
 void Dropdown::Hide() {

@@ -28,6 +28,10 @@ public:
     void SetNormalizedValue(float t, bool notify = true);
     // Moves the value by `delta` (the step buttons).
     void Step(float delta) { SetValue(value_ + delta); }
+    // What one left or right arrow key moves the value by (0: a twentieth of the range, or 1
+    // with WholeNumbers).
+    void SetKeyStep(float step) { keyStep_ = step; }
+    bool OnMove(MoveDirection direction) override;
     Event<float>& OnValueChanged() { return onValueChanged_; }
 
     void SetFillRect(RectTransform* fill) { fill_ = WeakRef<RectTransform>(fill); }
@@ -53,6 +57,7 @@ private:
     std::function<std::string(float)> format_;
     Event<float> onValueChanged_;
     float min_ = 0, max_ = 1, value_ = 0;
+    float keyStep_ = 0;
     bool whole_ = false;
 };
 
@@ -71,6 +76,9 @@ public:
     Event<int>& OnValueChanged() { return onValueChanged_; }
     void SetLabelText(Text* text) { label_ = WeakRef<Text>(text); }
     void SetHandleRect(RectTransform* handle) { handle_ = WeakRef<RectTransform>(handle); }
+    // The interface sound of every change of position (empty: none).
+    void SetSoundKey(std::string key) { soundKey_ = std::move(key); }
+    bool OnMove(MoveDirection direction) override;
 
     std::uint32_t HandledEvents() const override {
         return PointerDown | PointerUp | InitializeDrag | BeginDrag | Drag;
@@ -81,6 +89,7 @@ public:
 private:
     void FollowPointer(const Vector2& screenPoint);
     void Show();
+    std::string soundKey_;
 
     std::vector<std::string> labels_;
     WeakRef<Text> label_;
@@ -91,8 +100,8 @@ private:
 };
 
 // Previous/next buttons over a list of options, wrapping at both ends, skipping options that
-// may not be chosen.
-class LeftRightSelector final : public Component {
+// may not be chosen. Focused, the left and right arrow keys move it.
+class LeftRightSelector final : public Selectable {
 public:
     void Bind(Button* previous, Button* next, Text* label);
     void SetOptions(std::vector<std::string> options);
@@ -104,6 +113,7 @@ public:
     // Moves by `direction` (−1 or +1) to the next option that may be chosen; stays when none.
     void Move(int direction);
     Event<int>& OnValueChanged() { return onValueChanged_; }
+    bool OnMove(MoveDirection direction) override;
 
 private:
     void Show();
@@ -128,10 +138,15 @@ public:
     void SetCaptionText(Text* text) { caption_ = WeakRef<Text>(text); }
     // Height of one option row, canvas units.
     void SetItemHeight(float height) { itemHeight_ = height; }
+    // The interface sound of opening and closing the list (empty: none).
+    void SetSoundKey(std::string key) { soundKey_ = std::move(key); }
 
     bool IsExpanded() const { return static_cast<bool>(list_); }
     void Show();  // opens the list
     void Hide();  // closes it
+    // Return opens the list with the focus on the chosen option; Escape closes it.
+    void OnSubmit() override;
+    bool OnCancel() override;
 
     std::uint32_t HandledEvents() const override { return PointerDown | PointerUp | PointerClick; }
     void OnPointerClick(PointerEventData& data) override;
@@ -146,6 +161,7 @@ private:
     WeakRef<Text> caption_;
     WeakRef<Node> list_;
     Event<int> onValueChanged_;
+    std::string soundKey_;
     float itemHeight_ = 72;
     int value_ = 0;
 };

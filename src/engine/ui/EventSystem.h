@@ -13,11 +13,26 @@
 //             EndDrag; a cancelled touch gets PointerUp and EndDrag but no click
 // A widget that is drawn above another one takes its touches: overlays with a full-screen
 // raycast target (a popup's backdrop) block everything beneath them.
+//
+// The keyboard moves a focus between the selectables (Selected()): Tab and Shift+Tab in the
+// order of the hierarchy, the arrows to the nearest one in that direction (a focused slider or
+// selector takes left and right itself), Return or Space presses the focused one, Escape goes to
+// the focused one (an open list closes) or else raises OnCancel (the screen's back). Inside an
+// active NavigationScope (a popup, an open list) the focus stays in it: a shown focus outside a
+// scope that opens moves to the scope's last choice (a popup's confirm button) and comes back when
+// the scope closes. The focus shows after a
+// navigation key; a touch moves it to what was touched without showing it. While an input field
+// is edited it keeps the left/right arrows, Home, End, Return and Space.
+//
+// The selectable under a resting mouse (Input::HoverPosition) is hovered (its highlighted look);
+// it is looked up when the mouse moves and when a touch begins or ends.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Input.h"
 #include "engine/Object.h"
 
@@ -25,6 +40,7 @@ namespace TOVAMI::Engine::UI {
 
 class Canvas;
 class Graphic;
+class Selectable;
 
 enum PointerEventKind : std::uint32_t {
     PointerDown = 1u << 0,
@@ -83,6 +99,14 @@ public:
     Component* Selected() const { return selected_.Get(); }
     // Moves the selection (OnDeselect of the old one, OnSelect of the new one; null clears).
     void SetSelected(Component* component);
+    // Gives `selectable` the keyboard focus and shows it.
+    void Focus(Selectable* selectable);
+    // Whether the focus came from the keyboard and is shown.
+    bool FocusVisible() const { return focusVisible_; }
+    // Escape when the focused widget did not use it.
+    Event<>& OnCancel() { return onCancel_; }
+    // Moves the focus as the key would (navigation keys: arrows, Tab).
+    void Navigate(KeyCode key, bool shift = false);
 
     // Delivers this frame's touches (the application's input phase calls it).
     void Process(const Input& input);
@@ -105,11 +129,43 @@ private:
     void Began(const Touch& touch);
     void Moved(Pointer& pointer, const Touch& touch);
     void Ended(Pointer& pointer, const Touch& touch, bool canceled);
+    void ProcessKeys(const Input& input);
+    // Moves a shown focus into a scope that opened over it, and back when the scope closed.
+    void FollowScopes();
+    void ProcessHover(const Input& input);
+    // The selectables focus can move to now, in hierarchy order.
+    void CollectCandidates();
+    Selectable* FocusedSelectable() const;
 
     std::vector<Pointer> pointers_;
+    std::vector<Selectable*> candidates_;
+    Event<> onCancel_;
     WeakRef<Component> selected_;
+    WeakRef<Selectable> hovered_;
+    WeakRef<Selectable> beforeScope_;  // where the focus was when a scope took it
+    std::optional<Vector2> hoverAt_;
+    bool hoverStale_ = false;
+    bool focusVisible_ = false;
     float dragThreshold_ = 10;
     int hook_ = 0;
+};
+
+// While active, keyboard navigation stays inside its node's subtree (the newest active scope
+// wins). Escape that the focused widget does not use goes to the scope's OnCancel when it has
+// handlers (an open list closes), else to the event system's.
+class NavigationScope final : public Component {
+public:
+    // The scope navigation keeps to now, or null.
+    static NavigationScope* Active();
+    Event<>& OnCancel() { return onCancel_; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    Event<> onCancel_;
 };
 
 // The first enabled component on `node` or above it that handles `kind`, or null.

@@ -1,5 +1,6 @@
 #include "engine/ui/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Application.h"
@@ -77,9 +78,50 @@ Rect Image::DrawnCanvasRect() const {
     return rect;
 }
 
+void Image::DrawSliced(DrawContext& context, const Rect& rect, const Color& color) const {
+    const Texture& texture = *sprite_.TextureData;
+    const Vector2 texels(static_cast<float>(texture.Width()), static_cast<float>(texture.Height()));
+    const Vector4& b = sprite_.Border;
+    // Corner sizes in canvas units, all shrunk alike when the rectangle is smaller than they are
+    // (a thin pill keeps round ends).
+    Vector2 low = Vector2(b.x, b.y) * sprite_.BorderScale, high = Vector2(b.z, b.w) * sprite_.BorderScale;
+    float shrink = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        const float needed = low[axis] + high[axis];
+        if (needed > rect.Size()[axis] && needed > 0) shrink = std::min(shrink, rect.Size()[axis] / needed);
+    }
+    low *= shrink;
+    high *= shrink;
+    const Rect& uv = sprite_.Uv;
+    const float xs[4] = {rect.X, rect.X + low.x, rect.X + rect.Width - high.x, rect.X + rect.Width};
+    const float ys[4] = {rect.Y, rect.Y + low.y, rect.Y + rect.Height - high.y, rect.Y + rect.Height};
+    const float us[4] = {uv.X, uv.X + b.x / texels.x, uv.X + uv.Width - b.z / texels.x, uv.X + uv.Width};
+    const float vs[4] = {uv.Y, uv.Y + b.y / texels.y, uv.Y + uv.Height - b.w / texels.y, uv.Y + uv.Height};
+    UiDraw draw;
+    draw.TextureData = &texture;
+    draw.Tint = color;
+    draw.MaterialData = material_.get();
+    draw.Properties = properties_.IsEmpty() ? nullptr : &properties_;
+    draw.Clip = context.Clip;
+    draw.Tag = GetNode().Name();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const Rect part{xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row]};
+            if (part.Width <= 0 || part.Height <= 0) continue;
+            draw.ScreenRect = context.ToScreen(part);
+            draw.Uv = {us[column], vs[row], us[column + 1] - us[column], vs[row + 1] - vs[row]};
+            context.Renderer.DrawUi(draw);
+        }
+}
+
 void Image::Draw(DrawContext& context) const {
     const Color color = DrawColor(context.Alpha);
     if (color.a <= 0) return;
+    if (sprite_.IsSliced()) {
+        const Rect rect = GetRect().CanvasRect();
+        if (rect.Width > 0 && rect.Height > 0) DrawSliced(context, rect, color);
+        return;
+    }
     Rect rect, uv;
     Geometry(rect, uv);
     if (rect.Width <= 0 || rect.Height <= 0) return;

@@ -12,9 +12,16 @@
 namespace TOVAMI::Engine::UI {
 
 // A region of a texture. Uv in 0 … 1, y up (v = 0 at the bottom of the drawn rectangle).
+// With a border the image draws it in nine parts: the corners at their own size (texture pixels
+// × BorderScale canvas units), the edges stretched along, the middle both ways; a rectangle too
+// small for the corners shrinks them evenly.
 struct Sprite {
     std::shared_ptr<const Texture> TextureData;
     Rect Uv{0, 0, 1, 1};
+    Vector4 Border{0};  // texture pixels: left, bottom, right, top
+    float BorderScale = 1;
+
+    bool IsSliced() const { return TextureData && Border != Vector4(0); }
 
     bool IsEmpty() const { return !TextureData; }
     // The region's size in texture pixels (1 × 1 without a texture).
@@ -63,6 +70,7 @@ public:
 
 private:
     void Geometry(Rect& rect, Rect& uv) const;
+    void DrawSliced(DrawContext& context, const Rect& rect, const Color& color) const;
 
     Sprite sprite_;
     std::shared_ptr<const Material> material_;

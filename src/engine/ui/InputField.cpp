@@ -114,6 +114,12 @@ void InputField::OnDeselect() {
     onEndEdit_.Invoke(value_);
 }
 
+bool InputField::OnCancel() {
+    if (!focused_) return false;
+    EndEdit();
+    return true;
+}
+
 void InputField::OnDisable() {
     Selectable::OnDisable();
     EndEdit();
@@ -154,39 +160,45 @@ void InputField::Update() {
 
 void InputField::LateUpdate() {
     Selectable::LateUpdate();
+    if (!focused_) return;
     blink_ += App().GetTime().UnscaledDeltaTime();
-    Show();
+    ShowCaret();
 }
 
 void InputField::Show() {
     if (Text* text = text_.Get()) {
         text->SetRichText(false);
-        text->SetText(value_);
+        if (text->GetText() != value_) text->SetText(value_);
     }
     if (Text* placeholder = placeholder_.Get()) placeholder->SetEnabled(value_.empty() && !focused_);
+    ShowCaret();
+}
+
+void InputField::ShowCaret() {
     Image* caret = caret_.Get();
     if (!caret) return;
     const bool visible = focused_ && std::fmod(blink_, 1.0f) < 0.5f;
     caret->SetEnabled(visible);
-    if (!visible) return;
+    Text* text = text_.Get();
+    if (!visible || !text || (caretPlacedAt_ == caret_pos_ && caretTextVersion_ == text->Version())) return;
     // The caret sits after the text before it, measured as the text component lays it out.
-    if (Text* text = text_.Get()) {
-        const std::string saved = text->GetText();
-        text->SetText(value_.substr(0, caret_pos_));
-        const float before = text->PreferredSize().x;
-        text->SetText(saved);
-        const float width = text->PreferredSize().x;
-        const Rect box = text->GetRect().LocalRect();
-        float start = box.X;
-        const TextAnchor a = text->Alignment();
-        if (a == TextAnchor::UpperCenter || a == TextAnchor::MiddleCenter || a == TextAnchor::LowerCenter)
-            start = box.X + (box.Width - width) / 2;
-        else if (a == TextAnchor::UpperRight || a == TextAnchor::MiddleRight || a == TextAnchor::LowerRight)
-            start = box.X + box.Width - width;
-        RectTransform& caretRect = caret->GetRect();
-        caretRect.SetAnchors({0, 0.5f}, {0, 0.5f});
-        caretRect.SetAnchoredPosition({start - box.X + before, 0});
-    }
+    const std::string saved = text->GetText();
+    text->SetText(value_.substr(0, caret_pos_));
+    const float before = text->PreferredSize().x;
+    text->SetText(saved);
+    const float width = text->PreferredSize().x;
+    const Rect box = text->GetRect().LocalRect();
+    float start = box.X;
+    const TextAnchor a = text->Alignment();
+    if (a == TextAnchor::UpperCenter || a == TextAnchor::MiddleCenter || a == TextAnchor::LowerCenter)
+        start = box.X + (box.Width - width) / 2;
+    else if (a == TextAnchor::UpperRight || a == TextAnchor::MiddleRight || a == TextAnchor::LowerRight)
+        start = box.X + box.Width - width;
+    RectTransform& caretRect = caret->GetRect();
+    caretRect.SetAnchors({0, 0.5f}, {0, 0.5f});
+    caretRect.SetAnchoredPosition({start - box.X + before, 0});
+    caretPlacedAt_ = caret_pos_;
+    caretTextVersion_ = text->Version();
 }
 
 }  // namespace TOVAMI::Engine::UI

@@ -46,8 +46,13 @@ public:
     }
     void OnSelect() override;
     void OnDeselect() override;
+    // Return on a focused field that is not being edited starts editing; Escape ends it.
+    void OnSubmit() override { Focus(); }
+    bool OnCancel() override;
+    bool ShowsFocus() const override { return focused_ || HasVisibleFocus(); }
 
 protected:
+    void Start() override { Show(); }
     void Update() override;
     void LateUpdate() override;
     void OnDisable() override;
@@ -56,12 +61,15 @@ private:
     std::string Filter(std::string_view text) const;
     void Changed();
     void Show();
+    void ShowCaret();
 
     std::string value_;
     WeakRef<Text> text_, placeholder_;
     WeakRef<Image> caret_;
     Event<const std::string&> onValueChanged_, onEndEdit_;
     std::size_t caret_pos_ = 0;
+    std::size_t caretPlacedAt_ = std::string::npos;  // where the caret was last measured
+    std::uint32_t caretTextVersion_ = 0;
     float blink_ = 0;
     int limit_ = 0;
     InputContentType type_ = InputContentType::Standard;

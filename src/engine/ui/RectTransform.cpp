@@ -18,31 +18,59 @@ Vector2 CanvasPlacement::Inverse(const Vector2& point) const {
 }
 
 void RectTransform::Stretch(float left, float bottom, float right, float top) {
-    anchorMin_ = Vector2(0);
-    anchorMax_ = Vector2(1);
-    sizeDelta_ = Vector2(-(left + right), -(bottom + top));
+    SetAnchors(Vector2(0), Vector2(1));
+    SetSizeDelta({-(left + right), -(bottom + top)});
     // The pivot sits at the anchors' interpolated point; shift by the insets' imbalance there.
-    anchoredPosition_ =
-        Vector2(left * (1 - pivot_.x) - right * pivot_.x, bottom * (1 - pivot_.y) - top * pivot_.y);
+    SetAnchoredPosition({left * (1 - pivot_.x) - right * pivot_.x, bottom * (1 - pivot_.y) - top * pivot_.y});
 }
 
 void RectTransform::Place(const Vector2& anchor, const Vector2& position, const Vector2& size) {
-    anchorMin_ = anchor;
-    anchorMax_ = anchor;
-    pivot_ = anchor;
-    anchoredPosition_ = position;
-    sizeDelta_ = size;
+    SetAnchors(anchor, anchor);
+    SetPivot(anchor);
+    SetAnchoredPosition(position);
+    SetSizeDelta(size);
+}
+
+void RectTransform::Place(Anchor anchor, const Vector2& position, const Vector2& size) {
+    // Fixed presets by row (top, middle, bottom) and column (left, centre, right).
+    static constexpr Vector2 points[] = {{0, 1},    {0.5f, 1},    {1, 1},    {0, 0.5f}, {0.5f, 0.5f},
+                                         {1, 0.5f}, {0, 0},       {0.5f, 0}, {1, 0}};
+    const auto index = static_cast<std::size_t>(anchor);
+    if (index < std::size(points)) {
+        Place(points[index], position, size);
+        return;
+    }
+    Vector2 min, max, pivot;
+    switch (anchor) {
+        case Anchor::StretchTop: min = {0, 1}, max = {1, 1}, pivot = {0.5f, 1}; break;
+        case Anchor::StretchMiddle: min = {0, 0.5f}, max = {1, 0.5f}, pivot = {0.5f, 0.5f}; break;
+        case Anchor::StretchBottom: min = {0, 0}, max = {1, 0}, pivot = {0.5f, 0}; break;
+        case Anchor::StretchLeft: min = {0, 0}, max = {0, 1}, pivot = {0, 0.5f}; break;
+        case Anchor::StretchCenter: min = {0.5f, 0}, max = {0.5f, 1}, pivot = {0.5f, 0.5f}; break;
+        case Anchor::StretchRight: min = {1, 0}, max = {1, 1}, pivot = {1, 0.5f}; break;
+        default: min = {0, 0}, max = {1, 1}, pivot = {0.5f, 0.5f}; break;
+    }
+    SetAnchors(min, max);
+    SetPivot(pivot);
+    SetAnchoredPosition(position);
+    SetSizeDelta(size);
 }
 
 const RectTransform* RectTransform::ParentRect() const {
     const Node* parent = GetNode().Parent();
-    return parent ? Of(*parent) : nullptr;
+    if (!parent) return nullptr;
+    // Looked up once per parent: drawing and layout ask for it at every level, every frame.
+    if (parent != parentNode_ || !parentRect_) {
+        parentNode_ = parent;
+        parentRect_ = WeakRef<RectTransform>(Of(*parent));
+    }
+    return parentRect_.Get();
 }
 
 void RectTransform::SetSize(const Vector2& size) {
     const RectTransform* parent = canvasRoot_ ? nullptr : ParentRect();
     const Vector2 parentSize = parent ? parent->Size() : Vector2(0);
-    sizeDelta_ = size - parentSize * (anchorMax_ - anchorMin_);
+    SetSizeDelta(size - parentSize * (anchorMax_ - anchorMin_));
 }
 
 Rect RectTransform::LocalRect() const {

@@ -106,6 +106,24 @@ void ScrollView::SetContentPosition(Vector2 position) {
     content->SetAnchoredPosition(position);
 }
 
+void ScrollView::ScrollIntoView(const RectTransform& child) {
+    RectTransform* content = content_.Get();
+    const RectTransform* viewport = Viewport();
+    if (!content || !viewport) return;
+    const Rect view = viewport->CanvasRect();
+    const Rect item = child.CanvasRect();
+    const float scale = viewport->Placement().Scale.y;
+    Vector2 shift(0);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (axis == 0 ? !horizontal_ : !vertical_) continue;
+        if (item.Max()[axis] > view.Max()[axis]) shift[axis] = view.Max()[axis] - item.Max()[axis];
+        if (item.Min()[axis] + shift[axis] < view.Min()[axis]) shift[axis] = view.Min()[axis] - item.Min()[axis];
+    }
+    if (shift == Vector2(0)) return;
+    velocity_ = Vector2(0);
+    SetContentPosition(content->AnchoredPosition() + shift / (scale != 0 ? scale : 1.0f));
+}
+
 void ScrollView::OnInitializeDrag(PointerEventData& /*data*/) {
     velocity_ = Vector2(0);
 }
@@ -180,6 +198,22 @@ void ScrollView::LateUpdate() {
         previousPosition_ = content->AnchoredPosition();
         onValueChanged_.Invoke(NormalizedPosition());
     }
+    ShowIndicator();
+}
+
+void ScrollView::ShowIndicator() {
+    Graphic* indicator = indicator_.Get();
+    Bounds b;
+    if (!indicator || !ComputeBounds(b)) return;
+    const float contentHeight = b.Content.Height;
+    const float shown = contentHeight > 0 ? b.View.Height / contentHeight : 1;
+    const bool needed = vertical_ && shown < 0.999f;
+    if (indicator->Enabled() != needed) indicator->SetEnabled(needed);
+    if (!needed) return;
+    const float position = Clamp01(VerticalNormalizedPosition());
+    const float top = 1 - (1 - position) * (1 - shown);
+    RectTransform& rect = indicator->GetRect();
+    rect.SetAnchors({rect.AnchorMin().x, top - shown}, {rect.AnchorMax().x, top});
 }
 
 }  // namespace TOVAMI::Engine::UI

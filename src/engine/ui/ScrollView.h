@@ -8,6 +8,7 @@
 
 #include "engine/Event.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace TOVAMI::Engine::UI {
@@ -50,6 +51,13 @@ public:
     void SetHorizontalNormalizedPosition(float position) { SetNormalized(0, position); }
     void SetVerticalNormalizedPosition(float position) { SetNormalized(1, position); }
 
+    // A bar at the side that shows the visible part of the content (hidden when all of it fits).
+    void SetIndicator(Graphic* indicator) { indicator_ = WeakRef<Graphic>(indicator); }
+
+    // Moves the content at once so that `child` (a node inside it) is in sight, by the least
+    // distance.
+    void ScrollIntoView(const RectTransform& child);
+
     // Raised with the normalised position whenever the content moved during a frame.
     Event<Vector2>& OnValueChanged() { return onValueChanged_; }
 
@@ -73,9 +81,11 @@ private:
     float Normalized(int axis) const;
     void SetNormalized(int axis, float position);
     void SetContentPosition(Vector2 position);
+    void ShowIndicator();
 
     WeakRef<RectTransform> content_;
     WeakRef<RectTransform> viewport_;
+    WeakRef<Graphic> indicator_;
     Event<Vector2> onValueChanged_;
     Vector2 velocity_{0};
     Vector2 pointerStart_{0};

@@ -39,8 +39,10 @@ Vector2 MonospaceMeasure(const TextDraw& draw) {
     const float limit = draw.Wrap ? draw.ScreenRect.Width : -1;
     float widest = 0;
     int lines = 0;
-    // Characters of the current line: advance, and whether a break may follow it (a space).
-    std::vector<std::pair<float, bool>> line;
+    // Characters of the current line: advance, and whether a break may follow it (a space). Kept
+    // between calls: texts are measured every frame.
+    static thread_local std::vector<std::pair<float, bool>> line, rest;
+    line.clear();
     auto flush = [&] {
         float w = 0;
         for (const auto& [advance, space] : line) w += advance;
@@ -74,11 +76,10 @@ Vector2 MonospaceMeasure(const TextDraw& draw) {
                     cut = i + 1;
                     break;
                 }
-            std::vector<std::pair<float, bool>> rest(line.begin() + static_cast<std::ptrdiff_t>(cut),
-                                                     line.end());
+            rest.assign(line.begin() + static_cast<std::ptrdiff_t>(cut), line.end());
             line.resize(cut);
             flush();
-            line = std::move(rest);
+            line.swap(rest);
         }
         line.emplace_back(advance, c == U' ');
     }
@@ -101,6 +102,18 @@ float MonospaceFittedFontSize(const TextDraw& draw) {
     for (int pixels = largest - 1; pixels > smallest; --pixels)
         if (fits(static_cast<float>(pixels) / scale)) return static_cast<float>(pixels) / scale;
     return static_cast<float>(smallest) / scale;
+}
+
+void Text::SetText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    ++version_;
+}
+
+void Text::SetFont(std::string font) {
+    if (font == font_) return;
+    font_ = std::move(font);
+    ++version_;
 }
 
 void Text::Awake() {
@@ -175,7 +188,7 @@ void Text::Draw(DrawContext& context) const {
     draw.OutlineColor.a *= color.a;
     draw.ScreenRect = own;
     draw.Clip = context.Clip;
-    if (offset_ != 0) {
+    if (offset_ != 0 || clip_) {
         // One scrolled line: laid out unwrapped, wide enough, clipped to the own rectangle.
         draw.Wrap = false;
         draw.ShrinkToFit = false;
@@ -199,6 +212,7 @@ void Text::Draw(DrawContext& context) const {
 void ScrollingText::Update() {
     Text* text = GetNode().GetComponent<Text>();
     if (!text) return;
+    text->SetClipToRect(true);  // also while it waits at the start
     if (text->GetText() != lastText_) {
         lastText_ = text->GetText();
         elapsed_ = 0;

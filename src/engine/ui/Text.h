@@ -3,6 +3,7 @@
 // the renderer's (IRenderer::DrawText / MeasureText); a Text only says what to lay out where.
 // Without a renderer (plain unit tests) sizes come from MonospaceMeasure.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,16 +26,16 @@ float MonospaceFittedFontSize(const TextDraw& draw);
 class Text final : public Graphic {
 public:
     const std::string& GetText() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    void SetText(std::string text);
 
     float FontSize() const { return fontSize_; }
-    void SetFontSize(float size) { fontSize_ = size; }
+    void SetFontSize(float size) { Assign(fontSize_, size); }
     TextAnchor Alignment() const { return alignment_; }
     void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
     bool Wrap() const { return wrap_; }
-    void SetWrap(bool wrap) { wrap_ = wrap; }
+    void SetWrap(bool wrap) { Assign(wrap_, wrap); }
     bool RichText() const { return richText_; }
-    void SetRichText(bool rich) { richText_ = rich; }
+    void SetRichText(bool rich) { Assign(richText_, rich); }
     // Lowers the size, down to `minSize`, until the text fits its rectangle.
     bool ShrinkToFit() const { return shrink_; }
     void SetShrinkToFit(bool shrink, float minSize = 10) {
@@ -44,9 +45,9 @@ public:
     float MinFontSize() const { return minFontSize_; }
     // Extra advance after every character (titles), canvas units.
     float LetterSpacing() const { return letterSpacing_; }
-    void SetLetterSpacing(float spacing) { letterSpacing_ = spacing; }
+    void SetLetterSpacing(float spacing) { Assign(letterSpacing_, spacing); }
     float LineSpacing() const { return lineSpacing_; }
-    void SetLineSpacing(float spacing) { lineSpacing_ = spacing; }
+    void SetLineSpacing(float spacing) { Assign(lineSpacing_, spacing); }
     // An outline around the glyphs; width 0 draws none.
     void SetOutline(float width, const Color& color) {
         outlineWidth_ = width;
@@ -55,15 +56,20 @@ public:
     float OutlineWidth() const { return outlineWidth_; }
     const Color& OutlineColor() const { return outlineColor_; }
     const std::string& Font() const { return font_; }
-    void SetFont(std::string font) { font_ = std::move(font); }
+    void SetFont(std::string font);
     // "zh-Hans", "zh-Hant", "ja", "en": picks the CJK glyph forms.
     const std::string& Language() const { return language_; }
     void SetLanguage(std::string language) { language_ = std::move(language); }
 
     // Shifts the text left by `offset` canvas units inside its rectangle, clipped to it (the
-    // scrolling title line); 0 draws it in place, unclipped.
+    // scrolling title line); 0 draws it in place, unclipped unless ClipToRect.
     float HorizontalOffset() const { return offset_; }
     void SetHorizontalOffset(float offset) { offset_ = offset; }
+    // Lays out one unwrapped line clipped to the rectangle, as a scrolled line is.
+    void SetClipToRect(bool clip) { clip_ = clip; }
+
+    // Changes whenever a setting that changes the text's size changes (layout compares it).
+    std::uint32_t Version() const { return version_; }
 
     // The size the text takes, canvas units: unwrapped, or wrapped at `width` when given.
     Vector2 PreferredSize(float width = -1) const;
@@ -84,6 +90,12 @@ protected:
 private:
     TextDraw MakeDraw() const;
     Vector2 Measure(const TextDraw& draw) const;  // through the renderer, else MonospaceMeasure
+    template <class T>
+    void Assign(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        ++version_;
+    }
 
     std::string text_;
     std::string font_;
@@ -99,6 +111,8 @@ private:
     bool wrap_ = true;
     bool richText_ = true;
     bool shrink_ = false;
+    bool clip_ = false;
+    std::uint32_t version_ = 0;
 };
 
 // Scrolls a one-line Text that is wider than its rectangle: waits, glides to its end, waits and

@@ -17,7 +17,6 @@
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
 #include "gameplay/ProgressManager.h"
-#include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
 #include "profile/GlobalSettings.h"
 
@@ -80,38 +79,39 @@ bool SessionPlacement::Capture() {
     using Managers::CameraManager;
     using Managers::LevelManager;
     const LevelManager* level = LevelManager::Instance();
-    if (!level || level->Tracks.empty()) return false;
-    const auto& live = level->Tracks;
+    if (!level || level->Tracks().empty()) return false;
+    const PlaySession& session = level->Session();
+    easings_ = session.CustomEasings();
+    const auto& live = session.Tracks;
     tracks_.assign(live.size(), TrackPart{});
     for (std::size_t i = 0; i < live.size(); ++i) {
         TrackPart& part = tracks_[i];
         part.Track = live[i];
-        if (!part.Track) continue;
         const Engine::Node& node = part.Track->GetNode();
         const Engine::Node* parent = node.Parent();
         for (std::size_t j = 0; j < live.size(); ++j)
-            if (live[j] && parent == &live[j]->GetNode()) part.ParentTrack = static_cast<int>(j);
+            if (parent == &live[j]->GetNode()) part.ParentTrack = static_cast<int>(j);
         if (part.ParentTrack < 0 && parent) {
             part.ParentWorld = parent->LocalToWorldMatrix();
             part.ParentRotation = parent->Rotation();
         }
         Quaternion unused;
-        if (part.Track->noteTransform) ChainBetween(part.Track->noteTransform, &node, part.NoteFrame, unused);
+        ChainBetween(&part.Track->noteTransform, &node, part.NoteFrame, unused);
     }
 
-    hasCamera_ = false;
+    camera_ = nullptr;
     const CameraManager* camera = CameraManager::Instance();
-    if (camera && camera->_data && camera->targetCamera) {
-        hasCamera_ = true;
-        cameraBinding_ = camera->_data->BindingMovementIndex;
-        const Engine::Node& node = camera->targetCamera->GetNode();
-        ChainBetween(node.Parent(), camera->baseTransform, rigToCamera_, rigToCameraRotation_);
+    if (camera && camera->_data) {
+        camera_ = &*camera->_data;
+        const Engine::Camera& target = camera->Parts().targetCamera;
+        const Engine::Node& node = target.GetNode();
+        ChainBetween(node.Parent(), &camera->Parts().baseTransform, rigToCamera_, rigToCameraRotation_);
         cameraLocalScale_ = node.LocalScale();
-        aspect_ = camera->targetCamera->Aspect();
+        aspect_ = target.Aspect();
     }
     const Engine::Screen& screen = Engine::Application::Current().GetScreen();
     screen_ = Vector2(static_cast<float>(screen.Width), static_cast<float>(screen.Height));
-    chartAspect_ = static_cast<float>(LevelManager::ScreenSize[0]) / static_cast<float>(LevelManager::ScreenSize[1]);
+    chartAspect_ = static_cast<float>(session.ScreenSize[0]) / static_cast<float>(session.ScreenSize[1]);
     return true;
 }
 
@@ -124,16 +124,16 @@ SessionPlacement::Pose SessionPlacement::TrackPose(int index, float t, int depth
         parent.World = part.ParentWorld;
         parent.Rotation = part.ParentRotation;
     }
-    const Data::TrackData* data = part.Track ? part.Track->CurrentData : nullptr;
-    if (!data || !data->EventLayers) {
+    const Data::TrackData& data = part.Track->CurrentData;
+    if (!data.EventLayers) {
         // A track without events keeps its live placement under its parent.
         const Engine::Node& node = part.Track->GetNode();
         return {parent.World * Engine::TRS(node.LocalPosition(), node.LocalRotation(), node.LocalScale()),
                 parent.Rotation * node.LocalRotation()};
     }
-    const Data::CustomEasingList* easings = part.Track->CustomEasings;
+    const Data::CustomEasingList* easings = easings_;
     float moveX = 0, moveY = 0, moveZ = 0, rotateX = 0, rotateY = 0, rotateZ = 0, globalScale = 1;
-    for (const Data::EventLayerData& layer : *data->EventLayers) {
+    for (const Data::EventLayerData& layer : *data.EventLayers) {
         moveX = moveX + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveXEvent, 0, easings);
         moveY = moveY + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveYEvent, 0, easings);
         moveZ = moveZ + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveZEvent, 0, easings);
@@ -151,11 +151,11 @@ Matrix4x4 SessionPlacement::TrackWorld(int track, float time) const { return Tra
 
 float SessionPlacement::TrackScale(int track, float time) const {
     const TrackPart& part = tracks_[static_cast<std::size_t>(track)];
-    const Data::TrackData* data = part.Track ? part.Track->CurrentData : nullptr;
-    if (!data || !data->EventLayers) return part.Track ? part.Track->NowScale : 10.0f;
+    const Data::TrackData& data = part.Track->CurrentData;
+    if (!data.EventLayers) return part.Track->NowScale;
     float scale = 1;
-    for (const Data::EventLayerData& layer : *data->EventLayers)
-        scale = scale * GameplayUtility::GetValueFromTrackEvent(time, layer.ScaleEvent, 1, part.Track->CustomEasings);
+    for (const Data::EventLayerData& layer : *data.EventLayers)
+        scale = scale * GameplayUtility::GetValueFromTrackEvent(time, layer.ScaleEvent, 1, easings_);
     return scale * 10;
 }
 
@@ -164,15 +164,15 @@ SessionPlacement::CameraPose SessionPlacement::Camera(float t) const {
     CameraPose pose;
     pose.ScreenSize = screen_;
     pose.Aspect = aspect_;
-    const CameraManager* manager = CameraManager::Instance();
-    if (!hasCamera_ || !manager || !manager->_data) return pose;
-    const Data::CameraData& data = *manager->_data;
-    const Data::CustomEasingList* easings = manager->CustomEasings;
+    if (!camera_) return pose;
+    const Data::CameraData& data = *camera_;
+    const Data::CustomEasingList* easings = easings_;
+    const int binding = data.BindingMovementIndex;
 
     Matrix4x4 rig = Engine::TRS(Vector3(0, 0, -10), Engine::IdentityRotation(), Vector3(1));
     Quaternion rigRotation = Engine::IdentityRotation();
-    if (cameraBinding_ >= 0 && cameraBinding_ < static_cast<int>(tracks_.size())) {
-        const Pose bound = TrackPose(cameraBinding_, t, 0);
+    if (binding >= 0 && binding < static_cast<int>(tracks_.size())) {
+        const Pose bound = TrackPose(binding, t, 0);
         // The rig copies the track's world position and rotation and takes its lossy scale.
         const glm::mat3 unrotated = glm::mat3_cast(glm::inverse(bound.Rotation)) * glm::mat3(bound.World);
         const Vector3 lossy(unrotated[0][0], unrotated[1][1], unrotated[2][2]);
@@ -203,13 +203,13 @@ Vector3 SessionPlacement::ToScreen(const CameraPose& camera, const Vector3& worl
 
 std::optional<Vector2> SessionPlacement::AimPoint(const Controls::NoteControl& note, float time) const {
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
-        if (tracks_[i].Track != note.Track || !note.CurrentData) continue;
+        if (tracks_[i].Track != &note.Track) continue;
         const int track = static_cast<int>(i);
         const Matrix4x4 world = TrackWorld(track, time);
         const float nowScale = TrackScale(track, time);
         // The head's point in the track's frame, on the plane of its touch area.
         Vector3 local = Engine::MultiplyPoint(
-            tracks_[i].NoteFrame, Vector3(note.CurrentData->PositionXOffset, note.CurrentData->PositionYOffset, 0));
+            tracks_[i].NoteFrame, Vector3(note.CurrentData.PositionXOffset, note.CurrentData.PositionYOffset, 0));
         local.z = 0;
         // The touch area compares world lengths with local coordinates; keep inside it with a margin.
         using Controls::TrackControl;
@@ -281,7 +281,8 @@ struct BotPlayer::Impl {
     std::array<long long, FingerCount> FreeFrom{};   // a finger may go down from this frame on
     std::array<bool, FingerCount> Busy{};            // ours, or the inner source's
     long long Frame = 0;
-    const void* Session = nullptr;  // the level manager the plan was made for
+    // The level manager the plan was made for (a new scene's may sit at the same address).
+    Engine::WeakRef<const Managers::LevelManager> Session;
     double LastRealtime = -1;
     double FrameDelta = 0;
 
@@ -305,7 +306,7 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
     SessionPlacement placement;
     if (!placement.Capture()) return;
     Planned = true;
-    const Managers::LevelManager* level = Managers::LevelManager::Instance();
+    const PlaySession& session = Managers::LevelManager::Instance()->Session();
     const int rate = std::max(1, Global::GlobalSettings::CurrentSettings().TargetFrameRate);
     // A click touched in one frame is judged in the next with one frame of the setting taken off.
     const float clickShift = 1.0f / static_cast<float>(rate) - frameDelta;
@@ -313,11 +314,10 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
     std::normal_distribution<double> error(0.0, RandomSigma);
 
     Plan.clear();
-    for (const Controls::TrackControl* track : level->Tracks) {
-        if (!track) continue;
+    for (const Controls::TrackControl* track : session.Tracks) {
         for (const auto& control : track->Notes) {
             const Controls::NoteControl& note = *control;
-            if (!note.CurrentData || note.IsFake()) continue;
+            if (note.IsFake()) continue;
             float shift = 0;
             if (Mode.Mode == BotMode::Kind::Offset) shift = Mode.OffsetSeconds;
             if (Mode.Mode == BotMode::Kind::Random)
@@ -339,12 +339,12 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
                     g.Parked = true;
                     break;
                 case Data::NoteType::DFlick:
-                    if (note.CurrentData->DFlickNum == 0) {
+                    if (note.CurrentData.DFlickNum == 0) {
                         g.Down = hit;
                         g.Up = hit + TapLength;
                         break;
                     }
-                    if (note.CurrentData->DFlickNum != 1) continue;  // can never be judged
+                    if (note.CurrentData.DFlickNum != 1) continue;  // can never be judged
                     [[fallthrough]];
                 case Data::NoteType::Flick:
                     g.Down = hit - FlickLead;
@@ -442,9 +442,9 @@ void BotPlayer::Poll(double realtime, Engine::InputEvents& into) {
     if (m.Mode.Mode == BotMode::Kind::None) return;
 
     const Managers::ProgressManager* progress = Managers::ProgressManager::Instance();
-    if (!progress) return;
-    const void* session = Managers::LevelManager::Instance();
-    if (session != m.Session) {
+    const Managers::LevelManager* level = Managers::LevelManager::Instance();
+    if (!progress || !level) return;
+    if (!m.Session.Is(level)) {
         // A new scene (a restart): plan again; fingers of the old one are lifted where they are.
         for (const Active& a : m.Live) {
             into.Pointers.push_back({a.Finger, Engine::PointerAction::Up, m.Plan[a.Gesture].Position});
@@ -456,7 +456,7 @@ void BotPlayer::Poll(double realtime, Engine::InputEvents& into) {
         m.Next = 0;
         m.Unreachable = 0;
         m.Planned = false;
-        m.Session = session;
+        m.Session = level;
     }
     if (!m.Planned) {
         const int rate = std::max(1, Global::GlobalSettings::CurrentSettings().TargetFrameRate);
@@ -464,7 +464,7 @@ void BotPlayer::Poll(double realtime, Engine::InputEvents& into) {
         m.MakePlan(delta);
         if (!m.Planned) return;
     }
-    if (!Managers::StateManager::IsPlaying()) return;
+    if (!level->Session().IsPlaying()) return;
     const float now = progress->PredictNowTime();
     const float half = static_cast<float>(m.FrameDelta) * 0.5f;
     m.Emit(into, now, half);

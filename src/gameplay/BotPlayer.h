@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "chart/ChartData.h"
 #include "engine/Math.h"
 
 namespace TOVAMI::Gameplay::Controls {
@@ -79,14 +80,15 @@ private:
     Pose TrackPose(int track, float time, int depth) const;
 
     std::vector<TrackPart> tracks_;
-    int cameraBinding_ = -1;
+    const Data::CustomEasingList* easings_ = nullptr;  // the chart's
+    // The chart's camera events (the live camera's); the camera stands still without them.
+    const Data::CameraData* camera_ = nullptr;
     Engine::Matrix4x4 rigToCamera_{1.0f};  // fixed nodes between the rig and the camera's node
     Engine::Quaternion rigToCameraRotation_{1, 0, 0, 0};
     Engine::Vector3 cameraLocalScale_{1};
     float aspect_ = 1;
     float chartAspect_ = 1;
     Engine::Vector2 screen_{1920, 1080};
-    bool hasCamera_ = false;
 };
 
 class BotPlayer final : public Engine::IInputSource {

@@ -8,10 +8,10 @@ namespace TOVAMI::Gameplay::Managers {
 using Controls::NoteVisual;
 using Data::NoteType;
 
-void NotePoolManager::CreatePools() {
-    if (!poolTransform) throw std::logic_error("NotePoolManager needs its pool node before the pools are made");
-    const VisualTemplate* templates[5] = {&clickTemplate, &dragTemplate, &dFlickTemplate, &holdTemplate,
-                                          &flickTemplate};
+void NotePoolManager::Init(const View& view) {
+    view_.Set(view);
+    const VisualTemplate* templates[5] = {&view.clickTemplate, &view.dragTemplate, &view.dFlickTemplate,
+                                          &view.holdTemplate, &view.flickTemplate};
     for (std::size_t i = 0; i < PoolDict.size(); ++i) {
         if (!*templates[i]) throw std::logic_error("NotePoolManager is missing the template of note type " +
                                                    std::to_string(i));
@@ -21,7 +21,7 @@ void NotePoolManager::CreatePools() {
             return visual;
         };
         PoolDict[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(std::move(primed), PoolLength,
-                                                                                 *poolTransform);
+                                                                                 view.poolTransform);
     }
 }
 
@@ -32,13 +32,12 @@ Utils::Pool::ObjectPoolQueue<NoteVisual>& NotePoolManager::Pool(NoteType type) {
     return *PoolDict[index];
 }
 
-NoteVisual* NotePoolManager::PrepareNote(NoteType type) { return Pool(type).PrepareObject(); }
+NoteVisual& NotePoolManager::PrepareNote(NoteType type) { return *Pool(type).PrepareObject(); }
 
-void NotePoolManager::ReturnNote(NoteType type, NoteVisual* obj) {
-    if (!obj) return;
+void NotePoolManager::ReturnNote(NoteType type, NoteVisual& obj) {
     // Local placement kept: the visual is placed afresh when it is borrowed again.
-    obj->GetNode().SetParent(poolTransform, false);
-    Pool(type).ReturnObject(obj);
+    obj.GetNode().SetParent(&view_->poolTransform, false);
+    Pool(type).ReturnObject(&obj);
 }
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -113,7 +113,6 @@ protected:
     }
     void TearDown() override {
         Managers::LevelManager::SceneRequest = nullptr;
-        Managers::LevelManager::LevelData = nullptr;
         host_.reset();
         Global::GlobalSettings::ResetCurrentSettings();
     }
@@ -127,7 +126,7 @@ protected:
         level->UsingChart = nullptr;
         level->UsingLevelHarder = harder;
         ASSERT_TRUE(Data::LevelDataHelper::LoadChart(*level, harder));
-        Managers::LevelManager::LevelData = level;
+        PlayHandOff::RequestPlay(level);
         Managers::LevelManager::SceneRequest = [](const Global::SceneName&) {};
         host_->App().GetScenes().LoadScene(GameSceneName);
     }
@@ -154,13 +153,12 @@ TEST_F(LivePlacement, PredictionMatchesTheLiveTracksAndCamera) {
         Step(2);
         SessionPlacement placement;
         ASSERT_TRUE(placement.Capture());
-        const auto& tracks = Managers::LevelManager::Instance()->Tracks;
-        const Engine::Camera* camera = Managers::LevelManager::GameCamera();
-        ASSERT_TRUE(camera);
+        const auto& tracks = Managers::LevelManager::Instance()->Tracks();
+        const Engine::Camera* camera = &Managers::LevelManager::Instance()->GameCamera();
         int compared = 0;
         for (int sample = 0; sample < 12; ++sample) {
             Step(Fps * 3 + 7);  // through the lead-in, then every few seconds of play
-            const float now = Managers::ProgressManager::NowTime;
+            const float now = Managers::LevelManager::Instance()->Session().NowTime;
             const SessionPlacement::CameraPose pose = placement.Camera(now);
             for (std::size_t i = 0; i < tracks.size(); ++i) {
                 const Engine::Node& node = tracks[i]->GetNode();

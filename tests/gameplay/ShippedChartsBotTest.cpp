@@ -71,7 +71,6 @@ public:
     }
     ~BotSession() {
         LevelManager::SceneRequest = nullptr;
-        LevelManager::LevelData = nullptr;
         host_.reset();
     }
 
@@ -80,13 +79,13 @@ public:
 
     // Plays to the result; none when the play never got there.
     std::optional<Played> Play(const std::shared_ptr<Data::LevelData>& level, LevelHarder harder) {
-        // The scene of the previous play runs until the new one replaces it: keep its chart.
-        previousChart_ = level->UsingChart;
+        // The scene of the previous play keeps its own chart until the new one replaces it.
         level->UsingChart = nullptr;
         level->UsingLevelHarder = harder;
         if (!Data::LevelDataHelper::LoadChart(*level, harder)) return std::nullopt;
         Data::LevelDataHelper::LoadMusicClipImmediate(*level);
-        LevelManager::LevelData = level;
+        PlayHandOff::RequestPlay(level);
+        const std::shared_ptr<ScoreRecord> previous = Managers::ResultManager::ScoreRecord();
         bool ended = false;
         LevelManager::SceneRequest = [&ended](const Global::SceneName&) { ended = true; };
         Played played;
@@ -100,8 +99,9 @@ public:
                     [&played](Data::NoteType type, HitAccuracy accuracy) { ++played.ByType[type][accuracy]; };
         }
         LevelManager::SceneRequest = nullptr;
-        if (!ended || !Managers::ResultManager::ScoreRecord) return std::nullopt;
-        played.Record = *Managers::ResultManager::ScoreRecord;
+        const std::shared_ptr<ScoreRecord> record = Managers::ResultManager::ScoreRecord();
+        if (!ended || !record || record == previous) return std::nullopt;
+        played.Record = *record;
         return played;
     }
 
@@ -115,7 +115,6 @@ public:
     }
 
 private:
-    std::shared_ptr<Data::ChartData> previousChart_;
     BotPlayer* bot_ = nullptr;  // owned by the host
     std::optional<Engine::Headless::HeadlessHost> host_;
 };

@@ -380,11 +380,11 @@ std::int64_t CountFilled(const std::vector<T>& list) {
 
 class V4Reader {
 public:
-    explicit V4Reader(std::string_view text) : text_(text), lineCount_(CountLines(text)) {
-        const auto& settings = Global::GlobalSettings::CurrentSettings();
-        chartOffsetReal_ = settings.ChartOffsetReal();
-        noteSpeed_ = settings.GlobalNoteSpeed();
-    }
+    V4Reader(std::string_view text, const ChartUserOptions& options)
+        : text_(text),
+          lineCount_(CountLines(text)),
+          chartOffsetReal_(options.ChartOffsetReal),
+          noteSpeed_(options.GlobalNoteSpeed) {}
 
     ChartData Read() {
         LineCursor lines(text_);
@@ -902,21 +902,27 @@ private:
 
 // A text this reader knows, or nothing. A text the caller owns (a decrypted one) is restored
 // where it lies.
-std::optional<ChartData> Recognise(std::string_view text, std::string* owned = nullptr) {
-    if (text.starts_with("ver,")) return ChartUtility::ChartUtilityObsoleted::ReadFormatV3(text);
+std::optional<ChartData> Recognise(std::string_view text, const ChartUserOptions& options,
+                                   std::string* owned = nullptr) {
+    if (text.starts_with("ver,")) return ChartUtility::ChartUtilityObsoleted::ReadFormatV3(text, options);
     if (!text.starts_with(ChartUtility::V4)) return std::nullopt;
-    if (!owned) return ChartUtility::ReadFormatV4(ChartUtility::ConvertChartKeyword(text));
+    if (!owned) return ChartUtility::ReadFormatV4(ChartUtility::ConvertChartKeyword(text), options);
     ChartKeyword::RestoreInPlace(*owned);
-    return ChartUtility::ReadFormatV4(*owned);
+    return ChartUtility::ReadFormatV4(*owned, options);
 }
 
 }  // namespace
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input) {
+ChartUserOptions ChartUserOptions::FromSettings() {
+    const auto& settings = Global::GlobalSettings::CurrentSettings();
+    return {settings.ChartOffsetReal(), settings.GlobalNoteSpeed()};
+}
+
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, const ChartUserOptions& options) {
     try {
-        if (auto chart = Recognise(input)) return chart;
+        if (auto chart = Recognise(input, options)) return chart;
         std::string decrypted = Tools::StringEncryptor::Decrypt(input);
-        return Recognise(decrypted, &decrypted);
+        return Recognise(decrypted, options, &decrypted);
     } catch (...) {
         Engine::Log::Error(std::string(ReadFailedLog) + ExceptionMessage(std::current_exception()));
         return std::nullopt;
@@ -925,6 +931,8 @@ std::optional<ChartData> ChartUtility::ReadChart(std::string_view input) {
 
 std::string ChartUtility::ConvertChartKeyword(std::string_view text) { return ChartKeyword::Restore(text); }
 
-ChartData ChartUtility::ReadFormatV4(std::string_view text) { return V4Reader(text).Read(); }
+ChartData ChartUtility::ReadFormatV4(std::string_view text, const ChartUserOptions& options) {
+    return V4Reader(text, options).Read();
+}
 
 }  // namespace TOVAMI::Utils

@@ -17,6 +17,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What of the player's settings a chart is read with.
+struct ChartUserOptions {
+    float ChartOffsetReal = 0;  // seconds: the user's offset for the current output (later notes: > 0)
+    float GlobalNoteSpeed = 1;  // note speed factor, for tracks that do not fix their speed
+
+    // The current GlobalSettings' values.
+    static ChartUserOptions FromSettings();
+};
+
 class ChartUtility {
 public:
     // Format tags.
@@ -39,16 +48,22 @@ public:
     static constexpr std::string_view ReadFailedLog = "谱面读取失败\n";
 
     // A chart file's text (version 4 as stored, the same encrypted, or legacy) → a prepared chart,
-    // or nothing; a failure is logged as ReadFailedLog + message. Applies the current
-    // GlobalSettings (user chart offset, note speed), so set them before calling.
-    static std::optional<Data::ChartData> ReadChart(std::string_view input);
+    // or nothing; a failure is logged as ReadFailedLog + message. The user's chart offset and note
+    // speed are folded in: `options`, or the current GlobalSettings'.
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, const ChartUserOptions& options);
+    static std::optional<Data::ChartData> ReadChart(std::string_view input) {
+        return ReadChart(input, ChartUserOptions::FromSettings());
+    }
 
     // Stored text → restored text (the twelve number symbols put back).
     static std::string ConvertChartKeyword(std::string_view text);
 
     // Restored version-4 text → prepared chart. Throws ChartReadError (or what preparation throws)
     // on any failure; ReadChart reports it.
-    static Data::ChartData ReadFormatV4(std::string_view text);
+    static Data::ChartData ReadFormatV4(std::string_view text, const ChartUserOptions& options);
+    static Data::ChartData ReadFormatV4(std::string_view text) {
+        return ReadFormatV4(text, ChartUserOptions::FromSettings());
+    }
 
     // Preparation, run by the readers after sorting. Both throw std::runtime_error on a track
     // without Notes or EventLayers.

@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "chart/GameplayUtility.h"
 #include "common/NumberText.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
@@ -16,6 +15,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/Placement.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/TrackControl.h"
 #include "profile/GlobalSettings.h"
@@ -26,7 +26,6 @@ using Engine::Matrix4x4;
 using Engine::Quaternion;
 using Engine::Vector2;
 using Engine::Vector3;
-using Utils::GameplayUtility;
 
 // ---- mode ------------------------------------------------------------------------------------
 
@@ -75,19 +74,18 @@ void ChainBetween(const Engine::Node* node, const Engine::Node* stop, Matrix4x4&
 
 }  // namespace
 
-bool SessionPlacement::Capture() {
+std::optional<SessionPlacement> SessionPlacement::Capture() {
     using Managers::CameraManager;
     using Managers::LevelManager;
     const LevelManager* level = LevelManager::Instance();
-    if (!level || level->Tracks().empty()) return false;
+    if (!level || level->Tracks().empty()) return std::nullopt;
     const PlaySession& session = level->Session();
-    easings_ = session.CustomEasings();
     const auto& live = session.Tracks;
-    tracks_.assign(live.size(), TrackPart{});
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        TrackPart& part = tracks_[i];
-        part.Track = live[i];
-        const Engine::Node& node = part.Track->GetNode();
+    std::vector<TrackPart> tracks;
+    tracks.reserve(live.size());
+    for (const Controls::TrackControl* track : live) {
+        TrackPart part{*track, -1, Matrix4x4(1.0f), Engine::IdentityRotation(), Matrix4x4(1.0f)};
+        const Engine::Node& node = track->GetNode();
         const Engine::Node* parent = node.Parent();
         for (std::size_t j = 0; j < live.size(); ++j)
             if (parent == &live[j]->GetNode()) part.ParentTrack = static_cast<int>(j);
@@ -96,23 +94,24 @@ bool SessionPlacement::Capture() {
             part.ParentRotation = parent->Rotation();
         }
         Quaternion unused;
-        ChainBetween(&part.Track->noteTransform, &node, part.NoteFrame, unused);
+        ChainBetween(&track->noteTransform, &node, part.NoteFrame, unused);
+        tracks.push_back(part);
     }
 
-    camera_ = nullptr;
-    const CameraManager* camera = CameraManager::Instance();
-    if (camera && camera->_data) {
-        camera_ = &*camera->_data;
-        const Engine::Camera& target = camera->Parts().targetCamera;
+    std::optional<CameraParts> camera;
+    if (const CameraManager* manager = CameraManager::Instance(); manager && manager->_data) {
+        camera.emplace();
+        camera->Events = *manager->_data;
+        const Engine::Camera& target = manager->Parts().targetCamera;
         const Engine::Node& node = target.GetNode();
-        ChainBetween(node.Parent(), &camera->Parts().baseTransform, rigToCamera_, rigToCameraRotation_);
-        cameraLocalScale_ = node.LocalScale();
-        aspect_ = target.Aspect();
+        ChainBetween(node.Parent(), &manager->Parts().baseTransform, camera->RigToCamera, camera->RigToCameraRotation);
+        camera->LocalScale = node.LocalScale();
+        camera->Aspect = target.Aspect();
     }
     const Engine::Screen& screen = Engine::Application::Current().GetScreen();
-    screen_ = Vector2(static_cast<float>(screen.Width), static_cast<float>(screen.Height));
-    chartAspect_ = static_cast<float>(session.ScreenSize[0]) / static_cast<float>(session.ScreenSize[1]);
-    return true;
+    return SessionPlacement(std::move(tracks), session.CustomEasings(), std::move(camera),
+                            static_cast<float>(session.ScreenSize[0]) / static_cast<float>(session.ScreenSize[1]),
+                            Vector2(static_cast<float>(screen.Width), static_cast<float>(screen.Height)));
 }
 
 SessionPlacement::Pose SessionPlacement::TrackPose(int index, float t, int depth) const {
@@ -124,75 +123,47 @@ SessionPlacement::Pose SessionPlacement::TrackPose(int index, float t, int depth
         parent.World = part.ParentWorld;
         parent.Rotation = part.ParentRotation;
     }
-    const Data::TrackData& data = part.Track->CurrentData;
-    if (!data.EventLayers) {
+    const std::optional<Placement::TrackPose> pose = Placement::EvaluateTrack(part.Track.CurrentData, t, easings_);
+    if (!pose) {
         // A track without events keeps its live placement under its parent.
-        const Engine::Node& node = part.Track->GetNode();
+        const Engine::Node& node = part.Track.GetNode();
         return {parent.World * Engine::TRS(node.LocalPosition(), node.LocalRotation(), node.LocalScale()),
                 parent.Rotation * node.LocalRotation()};
     }
-    const Data::CustomEasingList* easings = easings_;
-    float moveX = 0, moveY = 0, moveZ = 0, rotateX = 0, rotateY = 0, rotateZ = 0, globalScale = 1;
-    for (const Data::EventLayerData& layer : *data.EventLayers) {
-        moveX = moveX + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveXEvent, 0, easings);
-        moveY = moveY + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveYEvent, 0, easings);
-        moveZ = moveZ + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveZEvent, 0, easings);
-        rotateX = rotateX + GameplayUtility::GetValueFromTrackEvent(t, layer.RotateXEvent, 0, easings);
-        rotateY = rotateY + GameplayUtility::GetValueFromTrackEvent(t, layer.RotateYEvent, 0, easings);
-        rotateZ = rotateZ + GameplayUtility::GetValueFromTrackEvent(t, layer.RotateZEvent, 0, easings);
-        globalScale = globalScale * GameplayUtility::GetValueFromTrackEvent(t, layer.GlobalScaleEvent, 1, easings);
-    }
-    const Quaternion rotation = Engine::Euler(Vector3(rotateX, rotateY, rotateZ));
-    return {parent.World * Engine::TRS(Vector3(moveX, moveY, moveZ), rotation, Vector3(globalScale)),
-            parent.Rotation * rotation};
+    const Quaternion rotation = pose->Rotation();
+    return {parent.World * Engine::TRS(pose->Position, rotation, Vector3(pose->GlobalScale)), parent.Rotation * rotation};
 }
 
 Matrix4x4 SessionPlacement::TrackWorld(int track, float time) const { return TrackPose(track, time, 0).World; }
 
 float SessionPlacement::TrackScale(int track, float time) const {
     const TrackPart& part = tracks_[static_cast<std::size_t>(track)];
-    const Data::TrackData& data = part.Track->CurrentData;
-    if (!data.EventLayers) return part.Track->NowScale;
-    float scale = 1;
-    for (const Data::EventLayerData& layer : *data.EventLayers)
-        scale = scale * GameplayUtility::GetValueFromTrackEvent(time, layer.ScaleEvent, 1, easings_);
-    return scale * 10;
+    const std::optional<Placement::TrackPose> pose = Placement::EvaluateTrack(part.Track.CurrentData, time, easings_);
+    return pose ? pose->NowScale() : part.Track.NowScale;
 }
 
-SessionPlacement::CameraPose SessionPlacement::Camera(float t) const {
-    using Managers::CameraManager;
-    CameraPose pose;
-    pose.ScreenSize = screen_;
-    pose.Aspect = aspect_;
-    if (!camera_) return pose;
-    const Data::CameraData& data = *camera_;
-    const Data::CustomEasingList* easings = easings_;
-    const int binding = data.BindingMovementIndex;
-
-    Matrix4x4 rig = Engine::TRS(Vector3(0, 0, -10), Engine::IdentityRotation(), Vector3(1));
-    Quaternion rigRotation = Engine::IdentityRotation();
+SessionPlacement::CameraView SessionPlacement::Camera(float t) const {
+    CameraView view;
+    view.ScreenSize = screen_;
+    if (!camera_) return view;
+    view.Aspect = camera_->Aspect;
+    const int binding = camera_->Events.BindingMovementIndex;
+    Placement::RigPose rig = Placement::UnboundRig();
     if (binding >= 0 && binding < static_cast<int>(tracks_.size())) {
         const Pose bound = TrackPose(binding, t, 0);
-        // The rig copies the track's world position and rotation and takes its lossy scale.
-        const glm::mat3 unrotated = glm::mat3_cast(glm::inverse(bound.Rotation)) * glm::mat3(bound.World);
-        const Vector3 lossy(unrotated[0][0], unrotated[1][1], unrotated[2][2]);
-        rigRotation = bound.Rotation;
-        rig = Engine::TRS(Vector3(bound.World[3]), rigRotation, lossy);
+        rig = Placement::RigOnTrack(bound.World, bound.Rotation);
     }
-    const auto value = [&](const Data::EventList& list, float fallback) {
-        return GameplayUtility::GetValueFromTrackEvent(t, list, fallback, easings);
-    };
-    const Vector3 position(value(data.MoveXEvent, 0), value(data.MoveYEvent, 0), value(data.MoveZEvent, 0));
-    const Quaternion rotation =
-        Engine::Euler(Vector3(value(data.RotateXEvent, 0), value(data.RotateYEvent, 0), value(data.RotateZEvent, 0)));
-    const Matrix4x4 world = rig * rigToCamera_ * Engine::TRS(position, rotation, cameraLocalScale_);
-    pose.Position = Vector3(world[3]);
-    pose.Rotation = rigRotation * rigToCameraRotation_ * rotation;
-    pose.FieldOfView = CameraManager::AdjustedFieldOfView(value(data.FOVEvent, 60), chartAspect_);
-    return pose;
+    const Placement::CameraPose local = Placement::EvaluateCamera(camera_->Events, t, easings_, chartAspect_);
+    const Quaternion rotation = Engine::Euler(local.EulerAngles);
+    const Matrix4x4 world = Engine::TRS(rig.Position, rig.Rotation, rig.Scale) * camera_->RigToCamera *
+                            Engine::TRS(local.Position, rotation, camera_->LocalScale);
+    view.Position = Vector3(world[3]);
+    view.Rotation = rig.Rotation * camera_->RigToCameraRotation * rotation;
+    view.FieldOfView = local.FieldOfView;
+    return view;
 }
 
-Vector3 SessionPlacement::ToScreen(const CameraPose& camera, const Vector3& world) {
+Vector3 SessionPlacement::ToScreen(const CameraView& camera, const Vector3& world) {
     const Vector3 local = glm::inverse(camera.Rotation) * (world - camera.Position);
     const float tanHalf = std::tan(camera.FieldOfView * Engine::Deg2Rad * 0.5f);
     if (!(local.z > 0) || !(tanHalf > 0)) return Vector3(0, 0, local.z);
@@ -203,7 +174,7 @@ Vector3 SessionPlacement::ToScreen(const CameraPose& camera, const Vector3& worl
 
 std::optional<Vector2> SessionPlacement::AimPoint(const Controls::NoteControl& note, float time) const {
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
-        if (tracks_[i].Track != &note.Track) continue;
+        if (&tracks_[i].Track != &note.Track) continue;
         const int track = static_cast<int>(i);
         const Matrix4x4 world = TrackWorld(track, time);
         const float nowScale = TrackScale(track, time);
@@ -222,7 +193,7 @@ std::optional<Vector2> SessionPlacement::AimPoint(const Controls::NoteControl& n
         local.x = std::clamp(local.x, -halfWidth * 0.8f, halfWidth * 0.8f);
         const float margin = std::min(0.3f, std::max(0.0f, (yMax - yMin) * 0.25f));
         local.y = std::clamp(local.y, yMin + margin, std::max(yMin + margin, yMax - margin));
-        const CameraPose camera = Camera(time);
+        const CameraView camera = Camera(time);
         const Vector3 screen = ToScreen(camera, Engine::MultiplyPoint(world, local));
         if (!(screen.z > 0)) return std::nullopt;
         return Vector2(screen.x, screen.y);
@@ -303,8 +274,8 @@ std::size_t BotPlayer::PlannedCount() const { return impl_->Plan.size(); }
 std::size_t BotPlayer::UnreachableCount() const { return impl_->Unreachable; }
 
 void BotPlayer::Impl::MakePlan(float frameDelta) {
-    SessionPlacement placement;
-    if (!placement.Capture()) return;
+    const std::optional<SessionPlacement> placement = SessionPlacement::Capture();
+    if (!placement) return;
     Planned = true;
     const PlaySession& session = Managers::LevelManager::Instance()->Session();
     const int rate = std::max(1, Global::GlobalSettings::CurrentSettings().TargetFrameRate);
@@ -355,7 +326,7 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
                     g.Moves = true;
                     break;
             }
-            const std::optional<Vector2> point = placement.AimPoint(note, hit);
+            const std::optional<Vector2> point = placement->AimPoint(note, hit);
             if (!point) {
                 ++Unreachable;
                 continue;

@@ -32,9 +32,6 @@ public:
     void UpdateMovement();
     void UpdateEvents();
 
-    // The vertical field of view to use for a chart angle `v` (degrees) on a screen of `aspect`.
-    static float AdjustedFieldOfView(float v, float aspect);
-
 private:
     Wired<View> view_;
 };

@@ -6,6 +6,7 @@
 #include "chart/GameplayUtility.h"
 #include "gameplay/JudgementManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/Placement.h"
 
 namespace TOVAMI::Gameplay::Controls {
 
@@ -24,48 +25,25 @@ TrackControl::TrackControl(const Parts& parts, const Data::TrackData& data, cons
 TrackControl::~TrackControl() = default;
 
 void TrackControl::UpdateTrackEvents() {
-    if (!CurrentData.EventLayers) return;
     const float t = Play.Session.NowTime;
-    const Data::CustomEasingList* easings = Play.Session.CustomEasings();
-    const auto value = [t, easings](const Data::EventList& list, float fallback) {
-        return GameplayUtility::GetValueFromTrackEvent(t, list, fallback, easings);
-    };
+    const std::optional<Placement::TrackPose> pose = Placement::EvaluateTrack(CurrentData, t, Play.Session.CustomEasings());
+    if (!pose) return;
 
-    float moveX = 0, moveY = 0, moveZ = 0;
-    float rotateX = 0, rotateY = 0, rotateZ = 0;
-    float alpha = 0;
-    float scale = 1, globalScale = 1;
-    for (const Data::EventLayerData& layer : *CurrentData.EventLayers) {
-        moveX = moveX + value(layer.MoveXEvent, 0);
-        moveY = moveY + value(layer.MoveYEvent, 0);
-        moveZ = moveZ + value(layer.MoveZEvent, 0);
-        rotateX = rotateX + value(layer.RotateXEvent, 0);
-        rotateY = rotateY + value(layer.RotateYEvent, 0);
-        rotateZ = rotateZ + value(layer.RotateZEvent, 0);
-        scale = scale * value(layer.ScaleEvent, 1);
-        alpha = alpha + value(layer.AlphaEvent, 0);
-        globalScale = globalScale * value(layer.GlobalScaleEvent, 1);
-        // The judgement scale and offset events change nothing, so they are not evaluated.
-    }
-
-    NowScale = scale * 10;
+    NowScale = pose->NowScale();
     trackApplique.PropertyBlock().SetFloat(ShaderIdClip, std::clamp(NowScale / 3.65f, 0.0f, 1.0f));
 
-    alpha = std::clamp(alpha, 0.0f, 1.0f);
-    if (alpha <= 0.001f || NowScale <= 0.01f) {
+    if (pose->Alpha <= 0.001f || NowScale <= 0.01f) {
         if (_isActive) SetRenderersActive(false);
     } else {
         if (!_isActive) SetRenderersActive(true);
         const float c = IsTouching ? 1.0f : 0.85f;
-        const Engine::Color color(c, c, c, alpha);
+        const Engine::Color color(c, c, c, pose->Alpha);
         for (Engine::MeshRenderer* renderer : {&trackBody, &trackBottom, &trackLine, &trackApplique})
             renderer->PropertyBlock().SetColor(ShaderIdColor, color);
     }
 
-    GetNode().SetLocalPlacement(Engine::Vector3(moveX, moveY, moveZ),
-                                Engine::Euler(Engine::Vector3(rotateX, rotateY, rotateZ)),
-                                Engine::Vector3(globalScale));
-    center.SetLocalScale(Engine::Vector3(1, scale, 1));
+    GetNode().SetLocalPlacement(pose->Position, pose->Rotation(), Engine::Vector3(pose->GlobalScale));
+    center.SetLocalScale(Engine::Vector3(1, pose->Scale, 1));
 
     NowDistance = GetDistance(t);
 }

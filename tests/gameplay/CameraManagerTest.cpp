@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/Placement.h"
 
 namespace TOVAMI::Gameplay {
 namespace {
@@ -35,7 +36,7 @@ TEST(CameraTest, NarrowScreensKeepTheWideHorizontalExtent) {
     };
     for (const Case& c : cases) {
         const float aspect = static_cast<float>(c.width) / static_cast<float>(c.height);
-        const float v = CameraManager::AdjustedFieldOfView(c.fov, aspect);
+        const float v = Placement::AdjustedFieldOfView(c.fov, aspect);
         if (c.widened) {
             EXPECT_GT(v, c.fov) << c.name;
             EXPECT_NEAR(HorizontalExtent(v, aspect), HorizontalExtent(c.fov, 1.7777778f), 1e-5f) << c.name;

@@ -2,7 +2,6 @@
 // real touch path on a virtual clock at 120 fps.
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
 #include "engine/Scene.h"
@@ -27,6 +25,7 @@
 #include "profile/GameManager.h"
 #include "profile/GlobalSettings.h"
 #include "profile/LevelDataHelper.h"
+#include "ShippedContent.h"
 #include "support/GameTestFixture.h"
 
 namespace TOVAMI::Gameplay {
@@ -35,17 +34,9 @@ namespace {
 using Data::LevelHarder;
 using Managers::LevelManager;
 
-const std::filesystem::path ContentDir = std::filesystem::path(TOVAMI_BINARY_DIR) / "content";
-
-// The chapter identifiers of the built content's catalogue index.
-std::vector<std::string> ShippedChapters() {
-    std::vector<std::string> chapters;
-    std::ifstream in(ContentDir / "DataAssets" / "CatalogueIndex.json");
-    if (!in) return {"<no content>"};
-    const auto json = nlohmann::ordered_json::parse(in);
-    for (const auto& [id, name] : json.at("AllChaptersName").items()) chapters.push_back(id);
-    return chapters;
-}
+using Testing::ShippedChapters;
+using Testing::ShippedLevels;
+const std::filesystem::path& ContentDir = Testing::ShippedContentDir;
 
 struct Played {
     ScoreRecord Record;
@@ -137,10 +128,9 @@ class EveryChapter : public ShippedCharts, public ::testing::WithParamInterface<
 
 TEST_P(EveryChapter, PerfectPlayScoresTheMaximumWithAllPrecise) {
     BotSession session(BotMode{});
-    const auto chapter = Data::ChapterDataObject::Load(GetParam());
-    ASSERT_TRUE(chapter) << GetParam();
-    for (const auto& asset : chapter->levelDataObjects) {
-        const std::shared_ptr<Data::LevelData> level = asset->CurrentData();
+    const auto levels = ShippedLevels(GetParam());
+    ASSERT_FALSE(levels.empty()) << GetParam();
+    for (const std::shared_ptr<Data::LevelData>& level : levels) {
         for (const LevelHarder harder :
              {LevelHarder::Easy, LevelHarder::Parallel, LevelHarder::Rhythm, LevelHarder::Havoc, LevelHarder::Error}) {
             if (!Data::HasAll(level->levelHarder, harder)) continue;

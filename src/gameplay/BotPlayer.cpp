@@ -15,6 +15,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/Placement.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/TrackControl.h"
@@ -295,29 +296,25 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
                 shift = static_cast<float>(std::clamp(error(random), -RandomClamp, RandomClamp));
             const float hit = note.HitTime + shift;
             Gesture g;
-            switch (note.Type()) {
-                case Data::NoteType::Click:
+            switch (NoteTypes::RoleOf(note.CurrentData).Gesture) {
+                case NoteGesture::TimedTap:
                     g.Down = hit + clickShift;
                     g.Up = g.Down + TapLength;
                     break;
-                case Data::NoteType::Hold:
+                case NoteGesture::Tap:
+                    g.Down = hit;
+                    g.Up = hit + TapLength;
+                    break;
+                case NoteGesture::Hold:
                     g.Down = hit;
                     g.Up = hit + note.HoldTime + HoldRelease;
                     break;
-                case Data::NoteType::Drag:
+                case NoteGesture::Rest:
                     g.Down = hit - DragLead - frameDelta;
                     g.Up = hit + DragLead;
                     g.Parked = true;
                     break;
-                case Data::NoteType::DFlick:
-                    if (note.CurrentData.DFlickNum == 0) {
-                        g.Down = hit;
-                        g.Up = hit + TapLength;
-                        break;
-                    }
-                    if (note.CurrentData.DFlickNum != 1) continue;  // can never be judged
-                    [[fallthrough]];
-                case Data::NoteType::Flick:
+                case NoteGesture::Flick:
                     g.Down = hit - FlickLead;
                     g.Parked = true;
                     g.MoveFrom = hit + FlickMoveFrom;
@@ -325,6 +322,7 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
                     g.Up = hit + FlickUp;
                     g.Moves = true;
                     break;
+                case NoteGesture::None: continue;  // can never be judged
             }
             const std::optional<Vector2> point = placement->AimPoint(note, hit);
             if (!point) {

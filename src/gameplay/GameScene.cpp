@@ -21,6 +21,7 @@
 #include "gameplay/JudgementManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NotePoolManager.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/NoteVisual.h"
 #include "gameplay/PlaySession.h"
 #include "gameplay/ProgressManager.h"
@@ -84,7 +85,7 @@ struct Looks {
         };
         const auto note = [&](Data::NoteType type, bool lit, const Color& fallback) {
             TexturePtr texture = skinData ? skinData->GetNoteTexture(type, lit) : nullptr;
-            std::string name(GameSkinData::NoteTypeName(type));
+            std::string name(NoteTypes::Of(type).Name);
             return pick(lit ? name + "Highlight" : name, std::move(texture), fallback, Engine::Shaders::Unlit, 3000);
         };
         GameSkinData::TrackTextures tracks;

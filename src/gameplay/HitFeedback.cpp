@@ -6,6 +6,7 @@
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Resources.h"
+#include "gameplay/NoteTypes.h"
 #include "engine/audio/AudioEngine.h"
 #include "profile/GlobalSettings.h"
 
@@ -97,8 +98,6 @@ void HitEffectManager::ReturnDue(double now) {
 
 namespace {
 
-constexpr std::array<const char*, 3> SoundCategories = {"Click", "Drag", "Flick"};
-
 std::string& SoundIdSetting(Global::GlobalSettings& settings, int index) {
     switch (index) {
         case 0: return settings.ClickSoundResId;
@@ -125,7 +124,7 @@ Engine::Audio::HitSoundPlayer* HitSoundManager::Player() const {
 void HitSoundManager::OnAwake() {
     Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
     for (int i = 0; i < 3; ++i) {
-        const char* category = SoundCategories[static_cast<std::size_t>(i)];
+        const std::string_view category = NoteTypes::HitSoundCategories[static_cast<std::size_t>(i)];
         std::string& id = SoundIdSetting(settings, i);
         const bool locked = id != "Default" && !view_->IsHitSoundUnlocked(id, category);
         Engine::Audio::ClipPtr clip =

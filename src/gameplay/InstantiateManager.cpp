@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "gameplay/JudgementManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/TrackControl.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -15,25 +16,28 @@ namespace TOVAMI::Gameplay::Managers {
 using Controls::DFlickControl;
 using Controls::NoteControl;
 using Controls::TrackControl;
-using Data::NoteType;
 
-namespace {
-
-std::unique_ptr<NoteControl> MakeNote(const Data::NoteData& note, TrackControl& track) {
-    switch (note.Type) {
-        case NoteType::Drag: return std::make_unique<Controls::DragControl>(note, track);
-        case NoteType::DFlick: return std::make_unique<Controls::DFlickControl>(note, track);
-        case NoteType::Hold: return std::make_unique<Controls::HoldControl>(note, track);
-        case NoteType::Flick: return std::make_unique<Controls::FlickControl>(note, track);
-        default: return std::make_unique<Controls::ClickControl>(note, track);
+void InstantiateManager::CheckPlayable(const Data::ChartData& data) {
+    if (!data.Tracks) return;
+    const std::vector<Data::TrackData>& tracks = *data.Tracks;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::string track = "track " + std::to_string(i);
+        if (tracks[i].BindingMovementIndex >= static_cast<int>(tracks.size()))
+            throw std::invalid_argument(track + " is bound to the missing track " +
+                                        std::to_string(tracks[i].BindingMovementIndex));
+        if (!tracks[i].Notes) continue;
+        const std::vector<Data::NoteData>& notes = *tracks[i].Notes;
+        for (std::size_t j = 0; j < notes.size(); ++j)
+            if (!NoteTypes::IsKnown(notes[j].Type))
+                throw std::invalid_argument(track + ", note " + std::to_string(j) + " has the unknown note type " +
+                                            std::to_string(static_cast<int>(notes[j].Type)));
     }
 }
-
-}  // namespace
 
 void InstantiateManager::Init(const Data::ChartData& data, Engine::Node& parent) {
     const View& view = *view_;
     if (!view.trackTemplate) throw std::logic_error("InstantiateManager has no track template");
+    CheckPlayable(data);
     std::vector<TrackControl*>& tracks = view.Play.Session.Tracks;
     tracks.clear();
 
@@ -58,15 +62,12 @@ void InstantiateManager::Init(const Data::ChartData& data, Engine::Node& parent)
         if (trackData.Notes) {
             track.Notes.reserve(trackData.Notes->size());
             for (const Data::NoteData& note : *trackData.Notes) {
-                track.Notes.push_back(MakeNote(note, track));
+                track.Notes.push_back(NoteTypes::Of(note.Type).Make(note, track));
                 ++allNotes;
                 if (note.IsFake()) ++fakeNotes;
             }
         }
         if (const int binding = trackData.BindingMovementIndex; binding >= 0) {
-            if (static_cast<std::size_t>(binding) >= tracks.size())
-                throw std::out_of_range("Track " + std::to_string(i) + " is bound to the missing track " +
-                                        std::to_string(binding));
             // From now on the track's own events are relative to the track it follows.
             track.GetNode().SetParent(&tracks[static_cast<std::size_t>(binding)]->GetNode(), true);
         }

@@ -26,8 +26,12 @@ public:
     const View& Parts() const { return *view_; }
 
     // Builds every track and note of `data` under `parent` into the session's Tracks. `data` must
-    // outlive the scene.
+    // outlive the scene. Throws as CheckPlayable does.
     void Init(const Data::ChartData& data, Engine::Node& parent);
+
+    // Throws std::invalid_argument naming the first content error that keeps `data` from being
+    // played: a note of an unknown type, a track bound to a track that does not exist.
+    static void CheckPlayable(const Data::ChartData& data);
 
     // Links the halves of every double flick (a lone half stays linked with itself).
     static void CombineDFlicks(const std::vector<Controls::TrackControl*>& tracks);

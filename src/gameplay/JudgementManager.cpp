@@ -11,6 +11,7 @@
 #include "engine/Node.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/TrackControl.h"
 
 namespace TOVAMI::Gameplay {
@@ -165,16 +166,11 @@ void JudgementManager::UpdateJudgement(const Engine::Vector2 position, const Eng
 void JudgementManager::JudgeNote(Controls::NoteControl* const note, const bool isClick, const bool isFlick) {
     if (!note) return;
     bool accepts = false;
-    switch (note->Type()) {
-        case Data::NoteType::Click: accepts = isClick; break;
-        case Data::NoteType::Drag: accepts = true; break;
-        case Data::NoteType::Flick: accepts = isFlick; break;
-        case Data::NoteType::Hold: accepts = isClick; break;
-        case Data::NoteType::DFlick: {
-            const std::int32_t half = note->CurrentData.DFlickNum;
-            accepts = (half == 0 && isClick) || (half == 1 && isFlick);
-            break;
-        }
+    switch (NoteTypes::RoleOf(note->CurrentData).Touch) {
+        case NoteTouch::Tap: accepts = isClick; break;
+        case NoteTouch::Any: accepts = true; break;
+        case NoteTouch::Move: accepts = isFlick; break;
+        case NoteTouch::Never: break;
     }
     if (accepts) note->HitNote();
 }

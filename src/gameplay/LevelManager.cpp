@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,15 @@ void LevelManager::OnAwake() {
     if (!session.LevelData) {
         GoToScene(SceneToGo());
         return;
+    }
+    if (session.Chart) {
+        try {
+            InstantiateManager::CheckPlayable(*session.Chart);
+        } catch (const std::invalid_argument& e) {
+            Engine::Log::Error(std::string("The chart cannot be played: ") + e.what());
+            GoToScene(SceneToGo());
+            return;
+        }
     }
     Data::LevelData& level = *session.LevelData;
     if (Engine::Audio::AudioEngine* audio = App().GetAudio()) {

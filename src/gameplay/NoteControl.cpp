@@ -7,6 +7,7 @@
 #include "gameplay/HitFeedback.h"
 #include "gameplay/JudgementManager.h"
 #include "gameplay/NotePoolManager.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/NoteVisual.h"
 #include "gameplay/TrackControl.h"
 #include "profile/GlobalSettings.h"
@@ -18,12 +19,6 @@ using Data::NoteType;
 namespace {
 // How long after its end a note keeps its visual, fading out.
 constexpr float ReturnDelay = 0.2f;
-
-// Notes of an unknown type are driven as clicks, so they draw as clicks too.
-NoteType PoolType(NoteType type) {
-    const auto value = static_cast<int>(type);
-    return value >= 0 && value <= static_cast<int>(NoteType::Flick) ? type : NoteType::Click;
-}
 }  // namespace
 
 // ---- NoteControl ---------------------------------------------------------------------------
@@ -71,6 +66,8 @@ void NoteControl::UpdateNoteMiss() {
     if (!IsJudged && !IsFake() && Play.Session.NowTime > HitTime + Play.Judgement.BlurRange())
         JudgeNote(HitAccuracy::Miss);
 }
+
+int NoteControl::GetHitSoundIndex() const { return NoteTypes::RoleOf(CurrentData).HitSound; }
 
 Engine::Vector3 NoteControl::GetNoteLocalPos() const {
     return Engine::Vector3(CurrentData.PositionXOffset, CurrentData.PositionYOffset, 0);
@@ -145,7 +142,7 @@ void NoteControl::HitFakeNote() const {
 }
 
 void NoteControl::GetNoteInstance() {
-    NoteInstance = &Play.Pools.PrepareNote(PoolType(Type()));
+    NoteInstance = &Play.Pools.PrepareNote(Type());
     const bool highlighted = CurrentData.IsHighLighted;
     NoteInstance->SetHeadMaterial(highlighted ? NoteInstance->highlightMat : NoteInstance->normalMat);
     NoteInstance->GetNode().SetParent(&Track.noteTransform, false);
@@ -160,7 +157,7 @@ void NoteControl::GetNoteInstance() {
 }
 
 void NoteControl::ReturnNoteInstance() {
-    if (NoteInstance) Play.Pools.ReturnNote(PoolType(Type()), *NoteInstance);
+    if (NoteInstance) Play.Pools.ReturnNote(Type(), *NoteInstance);
     NoteInstance = nullptr;
     HoldNoteInstance = nullptr;
     DFlickNoteInstance = nullptr;

@@ -62,7 +62,8 @@ public:
     // Open for touches at NowTime.
     virtual bool IsInJudgeTime() const = 0;
     virtual HitAccuracy GetAccuracy() const = 0;
-    virtual int GetHitSoundIndex() const = 0;
+    // The note type's (a double flick's: its half's) hit sound.
+    int GetHitSoundIndex() const;
 
     // ---- shared steps ------------------------------------------------------------------------
     void JudgeNote(HitAccuracy accuracy);
@@ -84,7 +85,6 @@ public:
     void UpdateNoteJudge() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override;
-    int GetHitSoundIndex() const override { return 0; }
 };
 
 class DragControl : public NoteControl {
@@ -93,13 +93,11 @@ public:
     void UpdateNoteJudge() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
-    int GetHitSoundIndex() const override { return 1; }
 };
 
 class FlickControl final : public DragControl {
 public:
     using DragControl::DragControl;
-    int GetHitSoundIndex() const override { return 2; }
 };
 
 class DFlickControl final : public NoteControl {
@@ -116,7 +114,6 @@ public:
     void UpdateNoteJudge() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
-    int GetHitSoundIndex() const override { return CurrentData.DFlickNum == 1 ? 2 : 0; }
     void UpdateDFlickLine();
 };
 
@@ -137,7 +134,6 @@ public:
     void UpdateNoteMiss() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override;
-    int GetHitSoundIndex() const override { return 0; }
 
     bool DidHoldALot() const;
     void UpdateHoldBody();

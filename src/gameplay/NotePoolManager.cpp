@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "gameplay/NoteTypes.h"
+
 namespace TOVAMI::Gameplay::Managers {
 
 using Controls::NoteVisual;
@@ -10,18 +12,17 @@ using Data::NoteType;
 
 void NotePoolManager::Init(const View& view) {
     view_.Set(view);
-    const VisualTemplate* templates[5] = {&view.clickTemplate, &view.dragTemplate, &view.dFlickTemplate,
-                                          &view.holdTemplate, &view.flickTemplate};
-    for (std::size_t i = 0; i < PoolDict.size(); ++i) {
-        if (!*templates[i]) throw std::logic_error("NotePoolManager is missing the template of note type " +
-                                                   std::to_string(i));
-        VisualTemplate primed = [made = *templates[i]](Engine::Node& parent) -> NoteVisual& {
+    for (const NoteType type : NoteTypes::All) {
+        const NoteTypeInfo& info = NoteTypes::Of(type);
+        const VisualTemplate& made = view.*info.Template;
+        if (!made) throw std::logic_error("NotePoolManager is missing the template of " + std::string(info.Name));
+        VisualTemplate primed = [made](Engine::Node& parent) -> NoteVisual& {
             NoteVisual& visual = made(parent);
             visual.Prime();
             return visual;
         };
-        PoolDict[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(std::move(primed), PoolLength,
-                                                                                 view.poolTransform);
+        PoolDict[static_cast<std::size_t>(type)] =
+            std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(std::move(primed), PoolLength, view.poolTransform);
     }
 }
 

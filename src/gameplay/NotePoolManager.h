@@ -35,6 +35,7 @@ public:
 
 private:
     Wired<View> view_;
+    // By note type value.
     std::array<std::unique_ptr<Utils::Pool::ObjectPoolQueue<Controls::NoteVisual>>, 5> PoolDict;
 };
 

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/Log.h"
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/NoteTypes.h"
 
 namespace TOVAMI::Gameplay {
 namespace {
@@ -115,6 +117,52 @@ TEST(InstantiateManager, MovementBindingMakesATrackFollowAnother) {
     // The follower's own move is in the leader's (scaled) frame.
     EXPECT_NEAR(follower.Position().x, 7, 1e-5f);
     EXPECT_NEAR(follower.LossyScale().x, 2, 1e-5f);
+}
+
+TEST(InstantiateManager, ChartsWithContentErrorsAreRefusedNamingTheFault) {
+    const auto unknownType = [] {
+        ChartBuilder builder;
+        builder.Track().Click(1.0f).Track().Click(1.0f).Drag(2.0f);
+        builder.LastNote().Type = static_cast<NoteType>(7);
+        return builder.Build();
+    };
+    const auto missingBinding = [] {
+        ChartBuilder builder;
+        builder.Track().Track().BindMovement(2);
+        return builder.Build();
+    };
+    const struct {
+        Data::ChartData chart;
+        const char* named;
+    } cases[] = {{unknownType(), "track 1, note 1 has the unknown note type 7"},
+                 {missingBinding(), "track 1 is bound to the missing track 2"}};
+    for (const auto& c : cases) {
+        try {
+            Managers::InstantiateManager::CheckPlayable(c.chart);
+            ADD_FAILURE() << "accepted: " << c.named;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.named);
+        }
+    }
+    EXPECT_NO_THROW(Managers::InstantiateManager::CheckPlayable(ChartBuilder().Track().Click(1).Build()));
+}
+
+TEST(NoteTypeTable, EveryTypeHasItsRowInValueOrder) {
+    for (std::size_t i = 0; i < NoteTypes::All.size(); ++i) {
+        const NoteType type = NoteTypes::All[i];
+        EXPECT_EQ(static_cast<std::size_t>(type), i);
+        ASSERT_TRUE(NoteTypes::IsKnown(type));
+        EXPECT_EQ(NoteTypes::Of(type).Type, type);
+    }
+    EXPECT_FALSE(NoteTypes::IsKnown(static_cast<NoteType>(5)));
+    EXPECT_THROW(NoteTypes::Of(static_cast<NoteType>(-1)), std::invalid_argument);
+    // Only double flicks come in halves; a half numbered otherwise can never be hit.
+    Data::NoteData half;
+    half.Type = NoteType::DFlick;
+    for (const auto& [number, touch] : {std::pair{0, NoteTouch::Tap}, {1, NoteTouch::Move}, {2, NoteTouch::Never}}) {
+        half.DFlickNum = number;
+        EXPECT_EQ(NoteTypes::RoleOf(half).Touch, touch) << number;
+    }
 }
 
 TEST(NotePools, LendSixtyFourVisualsPerTypeThenGrowAndReuseInOrder) {

@@ -48,7 +48,6 @@ public:
     bool IsInJudgeTime() const override { return Play.Session.NowTime >= opensAt_; }
     void UpdateNoteJudge() override {}
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
-    int GetHitSoundIndex() const override { return 0; }
 
 private:
     float opensAt_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "GameplayFixture.h"
 #include "engine/Application.h"
+#include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/headless/HeadlessHost.h"
@@ -358,6 +360,25 @@ TEST(Session, WithoutALevelTheSceneGoesBackAndBuildsNothing) {
     EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
     EXPECT_TRUE(session.Level().Tracks().empty());
     EXPECT_FALSE(session.Play().IsStart);
+    LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
+}
+
+TEST(Session, AChartWithAnUnknownNoteTypeIsRefusedBeforePlay) {
+    LevelManager::SetSceneToDo(Global::SceneName("Scenes/TestPlayScene"));
+    ChartBuilder builder;
+    builder.Track().Click(20.0f);
+    builder.LastNote().Type = static_cast<Data::NoteType>(9);
+    Engine::ScopedLogCapture log;
+    Session session(20, MakeLevel(builder.Build(), SilentClip(120)));
+    session.StepSeconds(1.0);
+    EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
+    EXPECT_TRUE(session.Level().Tracks().empty());
+    EXPECT_FALSE(session.Play().IsStart);
+    const std::vector<std::string> errors = log.Errors();
+    const bool named = std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.find("cannot be played") != std::string::npos && line.find("note type 9") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "the refusal names the fault";
     LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
 }
 

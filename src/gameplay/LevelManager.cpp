@@ -13,6 +13,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/InstantiateManager.h"
+#include "gameplay/NoteControl.h"
 #include "gameplay/ScoreManager.h"
 #include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
@@ -173,8 +174,15 @@ void LevelManager::UpdateTimeBar() {
     view_->Hud.mProgressBar.SetFillAmount(std::isnan(fill) ? 0.0f : std::clamp(fill, 0.0f, 1.0f));
 }
 
+void LevelManager::MissUnjudgedNotes() {
+    for (Controls::TrackControl* track : view_->Session.Tracks)
+        for (const auto& note : track->Notes)
+            if (!note->IsJudged && !note->IsFake()) note->JudgeNote(HitAccuracy::Miss);
+}
+
 Engine::Task<> LevelManager::CO_GameOver() {
     GameOvered = true;
+    MissUnjudgedNotes();
     PlayHandOff::PublishResult({view_->Session.LevelData, view_->Score.CurrentScoreRecord});
     co_await Engine::WaitSeconds(3.0f);
     GoToScene(Global::SceneDatabase::Result);

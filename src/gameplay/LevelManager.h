@@ -83,6 +83,9 @@ public:
     void MatchScreenSize();
     void UpdateBpm();
     void UpdateTimeBar();
+    // The end of play: every note still unjudged counts as missed (music shorter than the chart
+    // must not leave notes out of the record), then the result is published and, 3 s later, the
+    // scene left for the result.
     Engine::Task<> CO_GameOver();
     // The level step.
     void OnFrame();
@@ -94,6 +97,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    void MissUnjudgedNotes();
+
     Wired<View> view_;
     std::shared_ptr<Engine::Material> appliqueMaterial_;
     bool ready_ = false;  // a level was handed in and the scene was set up for it

@@ -311,6 +311,36 @@ TEST(Session, EndOfPlayHandsOverThreeSecondsAfterTheClipEnds) {
     EXPECT_EQ(session.Requests.size(), 1u) << "the end of play runs once";
 }
 
+TEST(Session, NotesTheMusicEndsBeforeCountAsMissed) {
+    struct Case {
+        const char* name;
+        float clipSeconds;
+        bool hitTheDrag;  // the drag at 2 s is touched in time
+        int precise, miss;
+    } const cases[] = {
+        {"music shorter than the chart", 5, true, 1, 1},
+        {"nothing touched", 5, false, 0, 2},
+        {"a clip without samples", 0, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The click at 50 s lies beyond the music.
+        Session session(20, MakeLevel(ChartBuilder().Track().Drag(2.0f).Click(50.0f).Build(), SilentClip(c.clipSeconds)));
+        if (c.hitTheDrag) {
+            session.RunLeadIn();
+            session.StepUntilNow(1.97f);
+            ASSERT_TRUE(session.Level().Tracks()[0]->Notes[0]->HitNote());
+        }
+        ASSERT_TRUE(session.Host().StepUntil([&] { return session.Level().GameOvered; }, 20 * 10));
+        const std::shared_ptr<Gameplay::ScoreRecord> record = ResultManager::ScoreRecord();
+        ASSERT_EQ(record, ScoreManager::Instance()->CurrentScoreRecord);
+        EXPECT_EQ(static_cast<int>(record->Precise), c.precise);
+        EXPECT_EQ(static_cast<int>(record->Miss), c.miss);
+        EXPECT_EQ(record->JudgedNoteCount(), record->NoteCount) << "every note is in the record";
+        EXPECT_EQ(record->ToComboState(), Gameplay::ScoreRecord::ComboState::Failed);
+    }
+}
+
 TEST(Session, RestartBuildsAFreshSessionOfTheSameLevel) {
     Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
     const std::shared_ptr<Data::LevelData> level = session.Play().LevelData;

@@ -1,9 +1,12 @@
 // The mixer callback under a heavy load: looping music through a gliding low-pass and high-pass,
-// plus 32 hit-sound voices, at 48 kHz. Prints the callback's CPU time as a share of the buffer's
-// duration and counts heap allocations made inside Render (there must be none).
+// plus 32 hit-sound voices, at 48 kHz, through the master limiter (the sum peaks far above full
+// scale, so the limiter works on every frame: its dearest case). Prints the callback's CPU time as
+// a share of the buffer's duration and counts heap allocations made inside Render (there must be
+// none); limiter=0 shows the same load without the limiter.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -42,7 +45,9 @@ ClipPtr Noise(double seconds, float amplitude, unsigned seed) {
 void BM_MixerCallback(benchmark::State& state) {
     const int bufferFrames = static_cast<int>(state.range(0));
     const int hitVoices = static_cast<int>(state.range(1));
-    Mixer mixer(Rate);
+    MixerLimits limits;
+    limits.MasterLimiter = state.range(2) != 0;
+    Mixer mixer(Rate, limits);
     AudioSource music(mixer);
     music.SetClip(Noise(20.0, 0.3f, 1));
     music.SetLoop(true);
@@ -67,6 +72,7 @@ void BM_MixerCallback(benchmark::State& state) {
 
     long iteration = 0;
     double seconds = 0;
+    double peak = 0;
     for (auto _ : state) {
         // Keep both filters gliding all the time: the costliest path (coefficients every 32 frames).
         if (iteration % 16 == 0) {
@@ -85,19 +91,22 @@ void BM_MixerCallback(benchmark::State& state) {
         seconds += elapsed;
         state.SetIterationTime(elapsed);
         benchmark::DoNotOptimize(out.data());
+        for (const float sample : out) peak = std::max(peak, static_cast<double>(std::abs(sample)));
     }
     const double bufferSeconds = static_cast<double>(bufferFrames) / Rate;
     state.counters["cpu_%_of_buffer"] = 100.0 * (seconds / static_cast<double>(iteration)) / bufferSeconds;
     state.counters["voices"] = mixer.ActiveVoiceCount();
+    state.counters["peak"] = peak;
     state.counters["allocs_in_render"] = static_cast<double>(allocationsInRender);
 }
 
 BENCHMARK(BM_MixerCallback)
-    ->ArgNames({"frames", "hits"})
-    ->Args({512, 32})
-    ->Args({64, 32})
-    ->Args({4096, 32})
-    ->Args({512, 0})
+    ->ArgNames({"frames", "hits", "limiter"})
+    ->Args({512, 32, 1})
+    ->Args({512, 32, 0})
+    ->Args({64, 32, 1})
+    ->Args({4096, 32, 1})
+    ->Args({512, 0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -2,18 +2,17 @@
 
 #include <cstdio>
 
+#include "app/GameScenes.h"
 #include "common/NumberText.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlaySession.h"
 #include "gameplay/ResultManager.h"
 #include "gameplay/TestPlayLevel.h"
-#include "profile/CatalogueIndex.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"
-#include "profile/GlobalSettings.h"
+#include "profile/GameServices.h"
 #include "profile/LevelDataHelper.h"
 #include "common/SceneDatabase.h"
 
@@ -64,11 +63,7 @@ std::shared_ptr<Data::LevelData> GameLaunch::FindLevel(std::string_view identifi
 }
 
 int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
-    // Read once now, so that a damaged settings record is reported at start-up.
-    Global::GlobalSettings::CurrentSettings();
-    Engine::Node& managerNode = app.GetScenes().KeptScene().CreateNode("GameManager");
-    Global::GameManager& manager = managerNode.AddComponent<Global::GameManager>();
-    Data::CatalogueIndex::LoadInto(manager);
+    Global::GameServices::Install(app);
 
     std::shared_ptr<Data::LevelData> level;
     if (options.PlayFolder) {
@@ -101,8 +96,8 @@ int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
         }
         app.Quit();
     };
-    Gameplay::RegisterGameScene(app.GetScenes());
-    app.GetScenes().LoadScene(Gameplay::GameSceneName);
+    RegisterGameScenes(app.GetScenes());
+    app.GetScenes().LoadScene(Global::SceneDatabase::Gameplay.Name);
     return 0;
 }
 

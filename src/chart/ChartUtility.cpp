@@ -918,15 +918,23 @@ ChartUserOptions ChartUserOptions::FromSettings() {
     return {settings.ChartOffsetReal(), settings.GlobalNoteSpeed()};
 }
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, const ChartUserOptions& options) {
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, const ChartUserOptions& options,
+                                                 std::optional<std::string>& failure) {
     try {
         if (auto chart = Recognise(input, options)) return chart;
         std::string decrypted = Tools::StringEncryptor::Decrypt(input);
         return Recognise(decrypted, options, &decrypted);
     } catch (...) {
-        Engine::Log::Error(std::string(ReadFailedLog) + ExceptionMessage(std::current_exception()));
+        failure = ExceptionMessage(std::current_exception());
         return std::nullopt;
     }
+}
+
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, const ChartUserOptions& options) {
+    std::optional<std::string> failure;
+    auto chart = ReadChart(input, options, failure);
+    if (failure) Engine::Log::Error(std::string(ReadFailedLog) + *failure);
+    return chart;
 }
 
 std::string ChartUtility::ConvertChartKeyword(std::string_view text) { return ChartKeyword::Restore(text); }

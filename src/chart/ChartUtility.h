@@ -54,6 +54,13 @@ public:
     static std::optional<Data::ChartData> ReadChart(std::string_view input) {
         return ReadChart(input, ChartUserOptions::FromSettings());
     }
+    // The same, with a failure's message put in `failure` instead of the log (for a read on a
+    // worker thread, whose caller logs it on the main thread).
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, const ChartUserOptions& options,
+                                                    std::optional<std::string>& failure);
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, std::optional<std::string>& failure) {
+        return ReadChart(input, ChartUserOptions::FromSettings(), failure);
+    }
 
     // Stored text → restored text (the twelve number symbols put back).
     static std::string ConvertChartKeyword(std::string_view text);

@@ -360,6 +360,10 @@ std::string StringEncryptor::EncryptSHA1(std::string_view signString) {
     return Digest(EVP_sha1(), signString, false);
 }
 
+std::u16string StringEncryptor::ToUtf16(std::string_view text) { return ToUtf16Units(text); }
+
+std::string StringEncryptor::FromUtf16(std::u16string_view units) { return FromUtf16Units(units, true); }
+
 std::string StringEncryptor::Inverse(std::string_view input) {
     const std::u16string units = ToUtf16Units(input);
     std::u16string inverted(units.size(), u'\0');

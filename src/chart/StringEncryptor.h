@@ -24,6 +24,10 @@ public:
     static std::string EncryptSHA1(std::string_view signString);     // 40 lower-case hex digits
     // Reversed text of 16-bit complemented UTF-16 code units; lone surrogates kept as WTF-8.
     static std::string Inverse(std::string_view input);
+    // Text as UTF-16 code units and back, for the saved texts that are cut by code unit. Lone
+    // surrogates survive both ways (WTF-8).
+    static std::u16string ToUtf16(std::string_view text);
+    static std::string FromUtf16(std::u16string_view units);
 
     // The configured key and IV (16 ASCII characters each). Throw std::runtime_error when the
     // build configuration is missing or invalid.

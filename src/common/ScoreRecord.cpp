@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "common/PopupManager.h"
+#include "engine/Application.h"
+#include "localisation/LanguageManager.h"
 
 namespace TOVAMI::Gameplay {
 
@@ -46,6 +51,31 @@ std::int32_t ReadCount(const nlohmann::ordered_json& json, const char* name) {
 
 // ---- ObscuredInt ---------------------------------------------------------------------------
 
+namespace {
+ObscuredInt::TamperHandler& Handler() {
+    static ObscuredInt::TamperHandler handler;
+    return handler;
+}
+}  // namespace
+
+void ObscuredInt::SetTamperHandler(TamperHandler handler) { Handler() = std::move(handler); }
+
+ObscuredInt::TamperHandler ObscuredInt::PopupAndQuit() {
+    return [answered = std::make_shared<bool>(false)] {
+        if (*answered) return;
+        *answered = true;
+        const auto quit = [] {
+            if (auto* app = Engine::Application::TryCurrent()) app->Quit();
+        };
+        using GameUI::Global::Popup::PopupManager;
+        const bool canShow = PopupManager::Instance() != nullptr;
+        GameUI::Global::Popup::PopupCustomInfo warning;
+        warning.IsWarning = true;
+        PopupManager::PopupSingleStatic(Language::LanguageManager::Translate("basic.tampered"), quit, warning);
+        if (!canShow) quit();
+    };
+}
+
 std::uint32_t ObscuredInt::NextKey() {
     // Main thread only; a counter scrambled by a multiplicative hash is enough to vary keys.
     static std::uint32_t counter = 0x9E3779B9u;
@@ -58,7 +88,10 @@ std::uint32_t ObscuredInt::NextKey() {
 
 std::int32_t ObscuredInt::Get() const {
     const std::uint32_t value = hidden_ ^ key_;
-    if ((check_ ^ CheckMask(key_)) != value) throw std::runtime_error("tampered value");
+    if ((check_ ^ CheckMask(key_)) != value) {
+        if (Handler()) Handler()();
+        throw std::runtime_error("tampered value");
+    }
     return static_cast<std::int32_t>(value);
 }
 

@@ -3,6 +3,7 @@
 // count. Score, accuracy, result level, combo state and the ranking figures derive from it.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -13,9 +14,17 @@
 namespace TOVAMI::Gameplay {
 
 // An int32 kept with a check copy so that a value changed behind the program's back is noticed;
-// reads as a plain int32. A failed check throws std::runtime_error.
+// reads as a plain int32. A failed check calls the tamper handler, then throws std::runtime_error.
 class ObscuredInt {
 public:
+    // What the program does about a failed check (main thread). Unset, the read only throws.
+    using TamperHandler = std::function<void()>;
+    static void SetTamperHandler(TamperHandler handler);
+    // The game's answer: a warning popup ("basic.tampered") whose button quits the application;
+    // without a popup service it quits at once. Only the first failure is answered: the value
+    // cannot be trusted, and further reads would only queue more popups.
+    static TamperHandler PopupAndQuit();
+
     ObscuredInt(std::int32_t value = 0) { Set(value); }  // NOLINT: behaves as int32
     operator std::int32_t() const { return Get(); }       // NOLINT
     ObscuredInt& operator=(std::int32_t value) {

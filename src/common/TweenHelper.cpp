@@ -1,8 +1,10 @@
 #include "common/TweenHelper.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
+#include "common/UIUtility.h"
 #include "engine/Application.h"
 
 namespace TOVAMI::Utils {
@@ -37,6 +39,14 @@ Engine::Tween TweenHelper::DoColor(Engine::UI::Graphic& graphic, const Engine::C
     return Tweens(graphic).To(graphic, &Engine::UI::Graphic::GetColor, &Engine::UI::Graphic::SetColor, color, duration);
 }
 
+Engine::Tween TweenHelper::DoColor(Shadow shadow, const Engine::Color& color, float duration) {
+    Engine::UI::Text* text = &shadow.Target;
+    return Tweens(*text)
+        .To([text] { return text->OutlineColor(); },
+            [text](const Engine::Color& c) { text->SetOutline(text->OutlineWidth(), c); }, color, duration)
+        .SetTarget(*text);
+}
+
 Engine::Tween TweenHelper::DoFade(Engine::UI::Graphic& graphic, float alpha, float duration) {
     return Tweens(graphic).To(graphic, &Engine::UI::Graphic::Alpha, &Engine::UI::Graphic::SetAlpha, alpha, duration);
 }
@@ -56,6 +66,50 @@ Engine::Tween TweenHelper::DoFill(Engine::UI::Image& image, float fill, float du
 
 Engine::Tween TweenHelper::DoSize(Engine::UI::RectTransform& rect, const Engine::Vector2& size, float duration) {
     return Tweens(rect).To(rect, &Engine::UI::RectTransform::Size, &Engine::UI::RectTransform::SetSize, size, duration);
+}
+
+namespace {
+// The value the image's material holds for `propertyId`.
+float MaterialFloat(const Engine::UI::Image& image, int propertyId) {
+    const auto& material = image.GetMaterial();
+    return material ? material->Properties.GetFloat(propertyId).value_or(0.0f) : 0.0f;
+}
+Engine::Color MaterialColor(const Engine::UI::Image& image, int propertyId) {
+    const auto& material = image.GetMaterial();
+    if (!material) return Engine::Color(0);
+    if (auto value = material->Properties.GetColor(propertyId)) return *value;
+    return propertyId == Engine::ShaderProperty::Color ? material->BaseColor : Engine::Color(0);
+}
+}  // namespace
+
+Engine::Tween TweenHelper::DoMaterialInteger(Engine::UI::Image& graphic, int propertyId, std::int32_t value,
+                                             float duration) {
+    Engine::UI::Image* image = &graphic;
+    return Tweens(graphic)
+        .To([image, propertyId] { return MaterialFloat(*image, propertyId); },
+            [image, propertyId](float v) {
+                UIUtility::SetMaterialInteger(*image, propertyId, static_cast<std::int32_t>(std::nearbyint(v)));
+            },
+            static_cast<float>(value), duration)
+        .SetTarget(graphic);
+}
+
+Engine::Tween TweenHelper::DoMaterialFloat(Engine::UI::Image& graphic, int propertyId, float value, float duration) {
+    Engine::UI::Image* image = &graphic;
+    return Tweens(graphic)
+        .To([image, propertyId] { return MaterialFloat(*image, propertyId); },
+            [image, propertyId](float v) { UIUtility::SetMaterialFloat(*image, propertyId, v); }, value, duration)
+        .SetTarget(graphic);
+}
+
+Engine::Tween TweenHelper::DoMaterialColor(Engine::UI::Image& graphic, int propertyId, const Engine::Color& value,
+                                           float duration) {
+    Engine::UI::Image* image = &graphic;
+    return Tweens(graphic)
+        .To([image, propertyId] { return MaterialColor(*image, propertyId); },
+            [image, propertyId](const Engine::Color& c) { UIUtility::SetMaterialColor(*image, propertyId, c); }, value,
+            duration)
+        .SetTarget(graphic);
 }
 
 Engine::Tween TweenHelper::DoVolume(Engine::Audio::AudioSource& source, float volume, float duration) {

@@ -2,6 +2,8 @@
 
 #include "common/Utf8.h"
 #include "engine/Log.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace TOVAMI::Utils {
 
@@ -53,6 +55,36 @@ std::vector<float> UIUtility::GetPositionsByGroup(int index, int length, float o
     std::vector<float> positions = GroupPosWithPivot(index, length, offset, offsetAdd, 0.5f);
     if (index == 0 && !positions.empty()) positions[0] = 0.0f;
     return positions;
+}
+
+float UIUtility::CalculateLengthOfText(const Engine::UI::Text& text, std::string_view message) {
+    return text.MeasureWidth(message);
+}
+
+float UIUtility::CalculateLength(const Engine::UI::Text& text) { return text.MeasureWidth(text.GetText()); }
+
+namespace {
+template <class Set>
+bool SetMaterialProperty(Engine::UI::Image& graphic, int propertyId, Set&& set) {
+    Engine::Material* material = graphic.OwnMaterial();
+    if (!material || !material->HasProperty(propertyId)) return false;
+    set(material->Properties);
+    return true;
+}
+}  // namespace
+
+bool UIUtility::SetMaterialInteger(Engine::UI::Image& graphic, int propertyId, std::int32_t value) {
+    return SetMaterialFloat(graphic, propertyId, static_cast<float>(value));
+}
+
+bool UIUtility::SetMaterialFloat(Engine::UI::Image& graphic, int propertyId, float value) {
+    return SetMaterialProperty(graphic, propertyId,
+                               [&](Engine::MaterialPropertyBlock& block) { block.SetFloat(propertyId, value); });
+}
+
+bool UIUtility::SetMaterialColor(Engine::UI::Image& graphic, int propertyId, const Engine::Color& value) {
+    return SetMaterialProperty(graphic, propertyId,
+                               [&](Engine::MaterialPropertyBlock& block) { block.SetColor(propertyId, value); });
 }
 
 }  // namespace TOVAMI::Utils

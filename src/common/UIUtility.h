@@ -1,9 +1,17 @@
 #pragma once
-// Pure text and layout helpers shared by the screens.
+// Text, layout and widget helpers shared by the screens.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
+
+#include "engine/Math.h"
+
+namespace TOVAMI::Engine::UI {
+class Image;
+class Text;
+}  // namespace TOVAMI::Engine::UI
 
 namespace TOVAMI::Utils {
 
@@ -38,6 +46,21 @@ public:
 
     // As pivot 0.5, except that the first item never moves.
     static std::vector<float> GetPositionsByGroup(int index, int length, float offset, float offsetAdd);
+
+    // The width of `message` on one line in the text widget's font, size (the size it shrinks to
+    // when it shrinks to fit) and letter spacing: the sum of the characters' advances, canvas
+    // units (reference pixels).
+    static float CalculateLengthOfText(const Engine::UI::Text& text, std::string_view message);
+    // The same for the widget's own text.
+    static float CalculateLength(const Engine::UI::Text& text);
+    static float GetLength(const Engine::UI::Text& text) { return CalculateLength(text); }
+
+    // Give the image its own copy of its material (Image::OwnMaterial), then set the property
+    // when the material has it (Material::HasProperty). True when it was set; false without a
+    // material or when the material does not take the property. Integers are stored as floats.
+    static bool SetMaterialInteger(Engine::UI::Image& graphic, int propertyId, std::int32_t value);
+    static bool SetMaterialFloat(Engine::UI::Image& graphic, int propertyId, float value);
+    static bool SetMaterialColor(Engine::UI::Image& graphic, int propertyId, const Engine::Color& value);
 };
 
 }  // namespace TOVAMI::Utils

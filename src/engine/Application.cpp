@@ -1,6 +1,7 @@
 #include "engine/Application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/Camera.h"
@@ -44,12 +45,24 @@ Application::Application(EngineServices services) : services_(std::move(services
             Log::Warning(std::string("Audio output unavailable, running without sound: ") + e.what());
         }
     }
+    // Unit tests step their own clock and expect the same frames every run.
+    resources_->SetDeterministic(ownedClock_ != nullptr);
     const int sampleRate = audio_ ? audio_->GetConfiguration().SampleRate : services_.AudioSettings.SampleRate;
-    resources_->RegisterLoader<Audio::AudioClip>(
+    resources_->RegisterWorkerLoader<Audio::AudioClip>(
         {std::begin(Audio::ResourceAudioExtensions), std::end(Audio::ResourceAudioExtensions)},
-        [sampleRate](const std::filesystem::path& file, const std::string&) {
-            return std::const_pointer_cast<Audio::AudioClip>(Audio::DecodeFile(file.string(), sampleRate));
-        });
+        [sampleRate](const std::filesystem::path& file, const std::string&, const LoadHint& hint) {
+            // Playable once the chunk play starts in is there; the worker decodes the rest after.
+            auto stream = std::make_shared<Audio::ClipStream>(file.string(), sampleRate, file.stem().string());
+            stream->DecodeFirst(std::llround(hint.StartSeconds * sampleRate));
+            DecodedAsset decoded{stream->Clip(), nullptr};
+            if (!stream->Clip()->IsComplete()) {
+                decoded.Rest = [stream](const JobContext& context) {
+                    return stream->DecodeRest([&context] { return context.StopRequested(); });
+                };
+            }
+            return decoded;
+        },
+        [](const std::shared_ptr<void>& decoded, const std::string&) { return std::static_pointer_cast<Audio::AudioClip>(decoded); });
     previous_ = currentApplication;
     currentApplication = this;
     TaskScheduler::SetCurrent(tasks_.get());

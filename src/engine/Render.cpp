@@ -1,5 +1,7 @@
 #include "engine/Render.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -73,6 +75,21 @@ std::optional<Color> MaterialPropertyBlock::GetColor(int id) const {
     const Entry* e = Find(id);
     if (!e) return std::nullopt;
     return e->Value;
+}
+
+bool Shaders::HasProperty(std::string_view shader, int propertyId) {
+    if (propertyId == ShaderProperty::Color || propertyId == ShaderProperty::MainTex) return true;
+    static const int scroll = ShaderProperty::ToId("_YAdded");
+    static const int fades[] = {ShaderProperty::ToId("_AlphaLX"), ShaderProperty::ToId("_AlphaRX"),
+                                ShaderProperty::ToId("_AlphaTY"), ShaderProperty::ToId("_AlphaBY")};
+    if (shader == UnlitClip) return propertyId == ShaderProperty::Clip;
+    if (shader == UnlitScroll) return propertyId == scroll;
+    if (shader == EdgeFade) return std::find(std::begin(fades), std::end(fades), propertyId) != std::end(fades);
+    return false;
+}
+
+bool Material::HasProperty(int propertyId) const {
+    return Properties.Has(propertyId) || Shaders::HasProperty(Shader, propertyId);
 }
 
 std::shared_ptr<Mesh> Mesh::Quad(float width, float height, Vector2 pivot) {

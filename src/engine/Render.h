@@ -108,6 +108,10 @@ struct Material {
     BlendMode Blend = BlendMode::Alpha;
     int RenderQueue = 3000;  // lower draws first
     MaterialPropertyBlock Properties;  // the material's own values; a draw's block overrides them
+
+    // Whether the material takes `propertyId`: an input of its shader (Shaders::HasProperty) or a
+    // value of its own block (materials of other shaders list their inputs there).
+    bool HasProperty(int propertyId) const;
 };
 
 // Shaders every backend knows (Material::Shader). Values come from the draw's property block,
@@ -119,6 +123,9 @@ inline constexpr std::string_view UnlitScroll = "Unlit/Scroll"; // texture repea
 // Alpha fades to 0 towards each edge over "_AlphaLX", "_AlphaRX", "_AlphaTY", "_AlphaBY" (fractions
 // of the width or height; 0: no fade at that edge). For 2D draws.
 inline constexpr std::string_view EdgeFade = "UI/EdgeFade";
+
+// Whether `shader`, one of the above, reads `propertyId`. Every one reads "_Color" and "_MainTex".
+bool HasProperty(std::string_view shader, int propertyId);
 }  // namespace Shaders
 
 // ---- draw records --------------------------------------------------------------------------
@@ -234,6 +241,14 @@ public:
     // with the draw's settings, wrapping at ScreenRect's width when Wrap is on.
     virtual void DrawText(const TextDraw& /*draw*/) {}
     virtual Vector2 MeasureText(const TextDraw& /*draw*/) { return Vector2(0); }
+    // The font size (layout units) the draw's text is laid out at: FontSize, or with ShrinkToFit
+    // the size it shrinks to in ScreenRect.
+    virtual float FittedFontSize(const TextDraw& draw) { return draw.FontSize; }
+
+    // Compiles and prepares every built-in shader, so that the first frame that uses one does not
+    // wait for the driver; draws nothing visible. Call between frames, not inside BeginFrame …
+    // EndFrame. Backends without shaders do nothing.
+    virtual void WarmUpShaders() {}
 
     // Figures of the last finished frame.
     virtual RenderStats LastFrameStats() const { return {}; }

@@ -1,9 +1,36 @@
 #include "engine/Scene.h"
 
+#include <algorithm>
+
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/ScreenManager.h"
 
 namespace TOVAMI::Engine {
+
+namespace {
+
+// The screen interfaces on the roots of `scene`.
+std::vector<ScreenRoot*> ScreensOf(const Scene& scene) {
+    std::vector<ScreenRoot*> screens;
+    for (int i = 0; i < scene.RootCount(); ++i)
+        if (ScreenRoot* screen = scene.Root(i).GetComponent<ScreenRoot>(); screen && !screen->IsBeingDestroyed())
+            screens.push_back(screen);
+    return screens;
+}
+
+template <class F>
+void GuardScreen(ScreenRoot& screen, const char* hook, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + screen.GetNode().Name() + "': " + e.what());
+    } catch (...) {
+        Log::Error(std::string("Exception in ") + hook + " of '" + screen.GetNode().Name() + "'");
+    }
+}
+
+}  // namespace
 
 Scene::Scene(Application& app, std::string name, bool kept) : app_(&app), name_(std::move(name)), kept_(kept) {}
 
@@ -80,26 +107,69 @@ void SceneManager::Keep(Node& node) {
     root.SetSceneRecursive(kept_.get());
 }
 
+void SceneLoadOperation::WaitFor(std::shared_ptr<AsyncOperation> operation) {
+    if (operation) dependencies_.push_back(std::move(operation));
+}
+
+bool SceneLoadOperation::IsLoaded() const {
+    if (framesLoaded_ < loadFrames_) return false;
+    for (const auto& dependency : dependencies_)
+        if (!dependency->IsDone()) return false;
+    return true;
+}
+
 void SceneManager::Step() {
     for (const auto& load : loads_) {
-        if (load->framesLoaded_ >= load->loadFrames_) continue;
-        ++load->framesLoaded_;
-        load->SetProgress(0.9f * static_cast<float>(load->framesLoaded_) / static_cast<float>(load->loadFrames_));
+        if (load->framesLoaded_ < load->loadFrames_) ++load->framesLoaded_;
+        // The slower of the frames and the resources it waits for.
+        float share = static_cast<float>(load->framesLoaded_) / static_cast<float>(load->loadFrames_);
+        if (!load->dependencies_.empty()) {
+            float done = 0;
+            for (const auto& dependency : load->dependencies_) done += dependency->Progress();
+            share = std::min(share, done / static_cast<float>(load->dependencies_.size()));
+        }
+        // Exactly 0.9 when ready: waiting code compares with it.
+        load->SetProgress(load->IsLoaded() ? 0.9f : std::min(0.9f * share, 0.89f));
     }
 }
 
 void SceneManager::Activate(const Entry& entry) {
-    while (!active_->roots_.empty()) app_.DestroyImmediate(*active_->roots_.back());
     // Builders are copied: a builder may register scenes.
     const SceneBuilder builder = entry.Builder;
     const std::string name = entry.Name;
+    const std::string from = active_->Name();
+    for (ScreenRoot* screen : ScreensOf(*active_))
+        GuardScreen(*screen, "OnLeave", [&] { screen->OnLeave(name); });
+    while (!active_->roots_.empty()) app_.DestroyImmediate(*active_->roots_.back());
     active_.reset(new Scene(app_, name, false));
     try {
         if (builder) builder(*active_);
     } catch (const std::exception& e) {
         Log::Error("Scene '" + name + "' failed to build: " + e.what());
     }
+    for (ScreenRoot* screen : ScreensOf(*active_)) {
+        screen->suspended_ = covers_ > 0;
+        GuardScreen(*screen, "OnEnter", [&] { screen->OnEnter(from); });
+    }
     sceneLoaded_.Invoke(*active_);
+}
+
+void SceneManager::CoverScreen() {
+    if (covers_++ > 0) return;
+    for (ScreenRoot* screen : ScreensOf(*active_)) {
+        if (screen->suspended_) continue;
+        screen->suspended_ = true;
+        GuardScreen(*screen, "OnSuspend", [screen] { screen->OnSuspend(); });
+    }
+}
+
+void SceneManager::UncoverScreen() {
+    if (covers_ == 0 || --covers_ > 0) return;
+    for (ScreenRoot* screen : ScreensOf(*active_)) {
+        if (!screen->suspended_) continue;
+        screen->suspended_ = false;
+        GuardScreen(*screen, "OnResume", [screen] { screen->OnResume(); });
+    }
 }
 
 void SceneManager::ApplyPending() {
@@ -109,7 +179,7 @@ void SceneManager::ApplyPending() {
     }
     while (!loads_.empty()) {
         const std::shared_ptr<SceneLoadOperation> load = loads_.front();
-        if (load->framesLoaded_ < load->loadFrames_ || !load->allowActivation_) break;
+        if (!load->IsLoaded() || !load->allowActivation_) break;
         loads_.erase(loads_.begin());
         if (const Entry* entry = FindEntry(load->sceneName_)) Activate(*entry);
         load->MarkDone();

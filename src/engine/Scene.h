@@ -3,10 +3,12 @@
 // a builder that creates its nodes and components. One scene is active at a time; a second,
 // kept scene holds the objects that survive loads (KeepAcrossLoads).
 //
-// Loading replaces the active scene at the end of a frame: the old scene's objects are destroyed
-// (OnDisable, OnDestroy), then the builder runs (Awake, OnEnable); Start follows in the next frame.
-// An asynchronous load first "loads" for the scene's load frames (progress rising to 0.9), then
-// waits at 0.9 until activation is allowed.
+// Loading replaces the active scene at the end of a frame: the screens of the old scene are left
+// (ScreenRoot::OnLeave), its objects destroyed (OnDisable, OnDestroy), then the builder runs
+// (Awake, OnEnable) and the new screens are entered (ScreenRoot::OnEnter); Start follows in the
+// next frame. An asynchronous load first "loads" for the scene's load frames and until the
+// resources it was told to wait for are in (progress rising to 0.9), then waits at 0.9 until
+// activation is allowed. See ScreenManager.h for switching screens.
 
 #include <functional>
 #include <memory>
@@ -66,6 +68,8 @@ public:
     // While false the load stops at progress 0.9; set it to let the scene replace the current one.
     bool AllowSceneActivation() const { return allowActivation_; }
     void SetAllowSceneActivation(bool allow) { allowActivation_ = allow; }
+    // The load stays below 0.9 until `operation` (a resource load the scene needs) has completed.
+    void WaitFor(std::shared_ptr<AsyncOperation> operation);
 
 private:
     friend class SceneManager;
@@ -76,6 +80,8 @@ private:
     int loadFrames_;
     int framesLoaded_ = 0;
     bool allowActivation_ = true;
+    std::vector<std::shared_ptr<AsyncOperation>> dependencies_;
+    bool IsLoaded() const;
 };
 
 using SceneBuilder = std::function<void(Scene&)>;
@@ -103,8 +109,16 @@ public:
     // Moves the node's root into the kept scene (see KeepAcrossLoads).
     void Keep(Node& node);
 
-    // Raised after a scene was built, with the new active scene.
+    // Raised after a scene was built (and its screens entered), with the new active scene.
     Event<Scene&>& SceneLoaded() { return sceneLoaded_; }
+
+    // Overlays (a switch's fade, a loading screen) cover the active screen while they show. The
+    // first cover suspends the ScreenRoots of the active scene (OnSuspend), taking away the last
+    // one resumes them (OnResume); a scene activated while covered enters suspended. Covers
+    // nest: every CoverScreen needs one UncoverScreen (an extra UncoverScreen does nothing).
+    void CoverScreen();
+    void UncoverScreen();
+    bool IsScreenCovered() const { return covers_ > 0; }
 
     // Application internals: progress of loads (update phase) and activation (end of frame).
     void Step();
@@ -128,6 +142,7 @@ private:
     std::vector<std::shared_ptr<SceneLoadOperation>> loads_;
     std::string directLoad_;
     bool hasDirectLoad_ = false;
+    int covers_ = 0;
     Event<Scene&> sceneLoaded_;
 };
 

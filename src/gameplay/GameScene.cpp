@@ -300,7 +300,7 @@ void BuildGameScene(Engine::Scene& scene) {
                                  Managers::HitEffectManager::DefaultEffect(HitAccuracy::Great),
                                  Managers::HitEffectManager::DefaultEffect(HitAccuracy::Blur)},
                   .hitEffectsLength = EffectPoolLength});
-    sounds.Init({.Feedback = session.Feedback, .IsHitSoundUnlocked = Managers::HitSoundManager::UnlockRule});
+    sounds.Init({.Feedback = session.Feedback, .IsHitSoundUnlocked = Managers::HitSoundManager::IsHitSoundUnlocked});
     haptics.Init({.Feedback = session.Feedback, .Output = *Managers::HapticManager::Haptics()});
     data.Init({.gameSkinDataObject = skin});
     instantiate.Init({.trackTemplate = [looks](Node& parent) { return MakeTrack(looks, parent); },

@@ -122,7 +122,8 @@ Engine::Audio::HitSoundPlayer* HitSoundManager::Player() const {
 }
 
 void HitSoundManager::OnAwake() {
-    Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
+    Global::GlobalSettings settings = Global::GlobalSettings::CurrentSettings();
+    bool reset = false;
     for (int i = 0; i < 3; ++i) {
         const std::string_view category = NoteTypes::HitSoundCategories[static_cast<std::size_t>(i)];
         std::string& id = SoundIdSetting(settings, i);
@@ -130,14 +131,13 @@ void HitSoundManager::OnAwake() {
         Engine::Audio::ClipPtr clip =
             locked ? nullptr : Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
         if (!clip) {
-            if (id != "Default") {
-                id = "Default";
-                Global::GlobalSettings::SaveSettings(settings);
-            }
+            reset = reset || id != "Default";
+            id = "Default";
             clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, "Default"));
         }
         SetHitSound(i, std::move(clip));
     }
+    if (reset) Global::GlobalSettings::SaveSettings(settings);
     RefreshVolumes();
 }
 

@@ -115,7 +115,7 @@ public:
     // profile's unlock state plugs in here; "Default" is never asked about.
     using UnlockCheck = bool (*)(std::string_view id, std::string_view category);
     // The program's rule, given to every play; allows every sound that exists until set.
-    inline static UnlockCheck UnlockRule = [](std::string_view, std::string_view) { return true; };
+    inline static UnlockCheck IsHitSoundUnlocked = [](std::string_view, std::string_view) { return true; };
 
     struct View {
         HitFeedbackState& Feedback;  // volume, play options, the sounds played

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -69,14 +70,42 @@ std::int32_t ReadInt(const SettingsJson& value, std::string_view member) {
     Fail(member, "a 32-bit whole number");
 }
 
-bool ReadBool(const SettingsJson& value, std::string_view member) {
+void Read(const SettingsJson& value, std::string_view member, float& out) { out = ReadFloat(value, member); }
+void Read(const SettingsJson& value, std::string_view member, std::int32_t& out) { out = ReadInt(value, member); }
+void Read(const SettingsJson& value, std::string_view member, bool& out) {
     if (!value.is_boolean()) Fail(member, "true or false");
-    return value.get<bool>();
+    out = value.get<bool>();
+}
+void Read(const SettingsJson& value, std::string_view member, std::string& out) {
+    if (!value.is_string()) Fail(member, "a text");
+    out = value.get<std::string>();
 }
 
-std::string ReadString(const SettingsJson& value, std::string_view member) {
-    if (!value.is_string()) Fail(member, "a text");
-    return value.get<std::string>();
+// Reads one member over its current value; with `problems`, a member of the wrong type keeps the
+// current value and is noted instead of failing the whole record.
+template <class T>
+void ReadMember(const SettingsJson& value, std::string_view member, T& out, std::vector<std::string>* problems) {
+    if (!problems) return Read(value, member, out);
+    try {
+        T read = out;
+        Read(value, member, read);
+        out = std::move(read);
+    } catch (const std::runtime_error& error) {
+        problems->emplace_back(error.what());
+    }
+}
+
+// A value held to its member's range; a float that is not finite takes the member's default.
+float Hold(float value, float low, float high, float fallback) {
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+float Hold(float value, Unbounded, Unbounded, float fallback) { return std::isfinite(value) ? value : fallback; }
+std::int32_t Hold(std::int32_t value, std::int32_t low, std::int32_t high, std::int32_t) {
+    return std::clamp(value, low, high);
+}
+template <class T, class F>
+T Hold(T value, Unbounded, Unbounded, const F&) {
+    return value;
 }
 
 // Writes members as `"Name": value` lines of an indented object.
@@ -94,6 +123,10 @@ public:
     void String(std::string_view name, const std::string& value) {
         Member(name, nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
+    void Write(std::string_view name, float value) { Float(name, value); }
+    void Write(std::string_view name, std::int32_t value) { Int(name, value); }
+    void Write(std::string_view name, bool value) { Bool(name, value); }
+    void Write(std::string_view name, const std::string& value) { String(name, value); }
     std::string Finish() { return text_ + "\n}"; }
 
 private:
@@ -131,29 +164,31 @@ void GlobalSettings::SetChartOffsetLocal(float value) {
 
 float GlobalSettings::ChartOffsetReal() const { return ChartOffsetLocal() + ChartOffsetDSP(); }
 
+GlobalSettings GlobalSettings::Clamped() const {
+    GlobalSettings held = *this;
+#define TOVAMI_SETTINGS_HOLD(name, type, fallback, low, high) held.name = Hold(held.name, low, high, fallback);
+#define TOVAMI_SETTINGS_SPECIAL(name)
+    TOVAMI_SETTINGS_MEMBERS(TOVAMI_SETTINGS_HOLD, TOVAMI_SETTINGS_SPECIAL)
+#undef TOVAMI_SETTINGS_HOLD
+#undef TOVAMI_SETTINGS_SPECIAL
+    if (!std::isfinite(held.globalNoteSpeed_)) held.globalNoteSpeed_ = 0;
+    return held;
+}
+
 // --- stored form ---------------------------------------------------------------------------------
 
 std::string GlobalSettings::ToJson() const {
     IndentedWriter out;
-    out.Float("MusicVolume", MusicVolume);
-    out.Float("HitSoundVolume", HitSoundVolume);
-    out.Float("UIVolume", UIVolume);
-    out.Int("TargetFrameRate", TargetFrameRate);
-    out.String("ClickSoundResId", ClickSoundResId);
-    out.String("DragSoundResId", DragSoundResId);
-    out.String("FlickSoundResId", FlickSoundResId);
-    out.Float("ChartOffsetLocalWired", ChartOffsetLocalWired);
-    out.Float("ChartOffsetLocalWireless", ChartOffsetLocalWireless);
-    out.Bool("UsingWireless", UsingWireless);
-    out.Bool("UsingHaptic", UsingHaptic);
-    out.Bool("UsingAutoPlay", UsingAutoPlay());
-    out.Float("GlobalNoteSpeed", GlobalNoteSpeed());
-    out.Float("HitFxSize", HitFxSize);
-    out.Int("DSPBufferSize", DSPBufferSize);
+#define TOVAMI_SETTINGS_WRITE(name, type, fallback, low, high) out.Write(#name, name);
+#define TOVAMI_SETTINGS_SPECIAL(name) out.Write(#name, name());
+    TOVAMI_SETTINGS_MEMBERS(TOVAMI_SETTINGS_WRITE, TOVAMI_SETTINGS_SPECIAL)
+#undef TOVAMI_SETTINGS_WRITE
+#undef TOVAMI_SETTINGS_SPECIAL
     return out.Finish();
 }
 
-GlobalSettings GlobalSettings::FromJson(const std::string& json, GlobalSettings defaults) {
+GlobalSettings GlobalSettings::FromJson(const std::string& json, GlobalSettings defaults,
+                                        std::vector<std::string>* problems) {
     SettingsJson record;
     try {
         record = SettingsJson::parse(json);
@@ -166,66 +201,110 @@ GlobalSettings GlobalSettings::FromJson(const std::string& json, GlobalSettings 
     // Later duplicates of a member have already replaced earlier ones; "UsingAutoPlay" and
     // unknown members are skipped.
     for (const auto& [name, value] : record.items()) {
-        if (name == "MusicVolume") settings.MusicVolume = ReadFloat(value, name);
-        else if (name == "HitSoundVolume") settings.HitSoundVolume = ReadFloat(value, name);
-        else if (name == "UIVolume") settings.UIVolume = ReadFloat(value, name);
-        else if (name == "TargetFrameRate") settings.TargetFrameRate = ReadInt(value, name);
-        else if (name == "ClickSoundResId") settings.ClickSoundResId = ReadString(value, name);
-        else if (name == "DragSoundResId") settings.DragSoundResId = ReadString(value, name);
-        else if (name == "FlickSoundResId") settings.FlickSoundResId = ReadString(value, name);
-        else if (name == "ChartOffsetLocalWired") settings.ChartOffsetLocalWired = ReadFloat(value, name);
-        else if (name == "ChartOffsetLocalWireless") settings.ChartOffsetLocalWireless = ReadFloat(value, name);
-        else if (name == "UsingWireless") settings.UsingWireless = ReadBool(value, name);
-        else if (name == "UsingHaptic") settings.UsingHaptic = ReadBool(value, name);
-        else if (name == "GlobalNoteSpeed") settings.SetGlobalNoteSpeed(ReadFloat(value, name));
-        else if (name == "HitFxSize") settings.HitFxSize = ReadFloat(value, name);
-        else if (name == "DSPBufferSize") settings.DSPBufferSize = ReadInt(value, name);
+        if (name == "GlobalNoteSpeed") {
+            float speed = settings.globalNoteSpeed_;
+            ReadMember(value, name, speed, problems);
+            settings.SetGlobalNoteSpeed(speed);
+            continue;
+        }
+#define TOVAMI_SETTINGS_READ(member, type, fallback, low, high) \
+    if (name == #member) {                                     \
+        ReadMember(value, name, settings.member, problems);    \
+        continue;                                              \
     }
-    return settings;
+#define TOVAMI_SETTINGS_SPECIAL(member)
+        TOVAMI_SETTINGS_MEMBERS(TOVAMI_SETTINGS_READ, TOVAMI_SETTINGS_SPECIAL)
+#undef TOVAMI_SETTINGS_READ
+#undef TOVAMI_SETTINGS_SPECIAL
+    }
+    return settings.Clamped();
 }
 
-GlobalSettings GlobalSettings::FromJson(const std::string& json) { return FromJson(json, GlobalSettings{}); }
+GlobalSettings GlobalSettings::FromJson(const std::string& json, GlobalSettings defaults) {
+    return FromJson(json, std::move(defaults), nullptr);
+}
+
+GlobalSettings GlobalSettings::FromJson(const std::string& json) { return FromJson(json, GlobalSettings{}, nullptr); }
+
+bool GlobalSettings::operator==(const GlobalSettings& other) const {
+#define TOVAMI_SETTINGS_COMPARE(name, type, fallback, low, high) \
+    if (!(name == other.name)) return false;
+#define TOVAMI_SETTINGS_SPECIAL(name) \
+    if (!(name() == other.name())) return false;
+    TOVAMI_SETTINGS_MEMBERS(TOVAMI_SETTINGS_COMPARE, TOVAMI_SETTINGS_SPECIAL)
+#undef TOVAMI_SETTINGS_COMPARE
+#undef TOVAMI_SETTINGS_SPECIAL
+    return true;
+}
 
 // --- shared instance -----------------------------------------------------------------------------
 
-GlobalSettings& GlobalSettings::CurrentSettings() {
+namespace {
+
+// The stored record read member by member after it failed to read whole: what can be read is kept.
+GlobalSettings ReadDamaged(const std::string& reason) {
+    std::vector<std::string> problems;
+    GlobalSettings settings;
+    bool whole = false;
+    try {
+        const std::string* stored = TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey);
+        if (stored) settings = GlobalSettings::FromJson(*stored, GlobalSettings{}, &problems);
+        else whole = true;
+    } catch (const std::exception&) {
+        settings = GlobalSettings{};
+        whole = true;
+    }
+    std::string what = reason;
+    if (!whole && !problems.empty()) {
+        what.clear();
+        for (const std::string& problem : problems) what += (what.empty() ? "" : "; ") + problem;
+    }
+    Engine::Log::Warning("The stored settings cannot be read (" + what + "); the defaults are used" +
+                         (whole ? "" : " for those members"));
+    return settings;
+}
+
+Engine::Event<const GlobalSettings&>& ChangedEvent() {
+    static Engine::Event<const GlobalSettings&> changed;
+    return changed;
+}
+
+}  // namespace
+
+const GlobalSettings& GlobalSettings::CurrentSettings() {
     auto& shared = Shared();
     if (!shared) {
         try {
             shared = TovPrefs::GetClass<GlobalSettings>(SettingsKey, GlobalSettings{});
         } catch (const std::exception& error) {
-            // Reported to this first reader; the run goes on with the defaults. The stored JSON
-            // stays in the profile until the settings are saved.
-            shared = GlobalSettings{};
-            Engine::Log::Warning("The stored settings cannot be read (" + std::string(error.what()) +
-                                 "); the defaults are used");
-            throw;
+            // The stored text stays in the profile until the settings are saved, whole, again.
+            shared = ReadDamaged(error.what());
         }
     }
     return *shared;
 }
 
 void GlobalSettings::SaveSettings(const GlobalSettings& settings) {
-    const GlobalSettings copy = settings;  // `settings` may be the shared instance itself
-    Shared() = copy;
-    TovPrefs::SetClass(SettingsKey, copy);
+    Shared() = settings.Clamped();
+    TovPrefs::SetClass(SettingsKey, *Shared());
+    ChangedEvent().Invoke(*Shared());
 }
 
+void GlobalSettings::Change(const std::function<void(GlobalSettings&)>& edit) {
+    GlobalSettings next = CurrentSettings();
+    if (edit) edit(next);
+    next = next.Clamped();
+    if (next == CurrentSettings() && next.ToJson() == CurrentSettings().ToJson()) return;
+    SaveSettings(next);
+}
+
+Engine::Event<const GlobalSettings&>& GlobalSettings::Changed() { return ChangedEvent(); }
+
 void GlobalSettings::UseSettings(const GlobalSettings& settings) {
-    const GlobalSettings copy = settings;
-    Shared() = copy;
+    Shared() = settings;
+    ChangedEvent().Invoke(*Shared());
 }
 
 void GlobalSettings::ResetCurrentSettings() { Shared().reset(); }
-
-bool GlobalSettings::operator==(const GlobalSettings& other) const {
-    return MusicVolume == other.MusicVolume && HitSoundVolume == other.HitSoundVolume && UIVolume == other.UIVolume &&
-           TargetFrameRate == other.TargetFrameRate && ClickSoundResId == other.ClickSoundResId &&
-           DragSoundResId == other.DragSoundResId && FlickSoundResId == other.FlickSoundResId &&
-           ChartOffsetLocalWired == other.ChartOffsetLocalWired &&
-           ChartOffsetLocalWireless == other.ChartOffsetLocalWireless && UsingWireless == other.UsingWireless &&
-           UsingHaptic == other.UsingHaptic && GlobalNoteSpeed() == other.GlobalNoteSpeed() &&
-           HitFxSize == other.HitFxSize && DSPBufferSize == other.DSPBufferSize;
-}
 
 }  // namespace TOVAMI::Global

@@ -1,8 +1,14 @@
 #include "profile/LevelDataHelper.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "chart/ChartUtility.h"
+#include "engine/Log.h"
+#include "profile/GlobalSettings.h"
 
 namespace TOVAMI::Data {
 
@@ -55,7 +61,9 @@ Engine::Audio::ClipPtr LevelDataHelper::LoadMusicClipImmediate(LevelData& level)
 }
 
 std::shared_ptr<Engine::ResourceRequest<Engine::Audio::AudioClip>> LevelDataHelper::LoadMusicClip(const std::shared_ptr<LevelData>& level) {
-    auto request = Engine::Resources::LoadAsync<Engine::Audio::AudioClip>(level->PathBase() + "/Music");
+    // The level selection loads it to loop the preview: decoding starts there.
+    const Engine::LoadHint hint{std::max(0.0, static_cast<double>(level->previewTime[0]))};
+    auto request = Engine::Resources::LoadAsync<Engine::Audio::AudioClip>(level->PathBase() + "/Music", hint);
     request->OnCompleted([level, raw = request.get()](Engine::AsyncOperation&) { level->UsingMusicClip = raw->Asset(); });
     return request;
 }
@@ -73,6 +81,51 @@ std::shared_ptr<Engine::Texture> LevelDataHelper::LoadIllustrationMini(const Lev
 
 std::string LevelDataHelper::ChartPath(const LevelData& level, LevelHarder harder) {
     return level.PathBase() + "/Chart_" + std::string(Abbr(harder));
+}
+
+namespace {
+const std::vector<std::string> ChartExtensions = {".txt", ".bytes", ""};
+
+// What a chart read on a worker gives: the chart, or the failure to log on the main thread.
+struct ChartRead {
+    std::optional<ChartData> Chart;
+    std::optional<std::string> Failure;
+};
+
+void RegisterChartLoader(Engine::ResourceManager& resources) {
+    resources.RegisterWorkerLoader<ChartData>(
+        ChartExtensions,
+        [](const std::filesystem::path& file, const std::string&, const Engine::LoadHint&) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) throw std::runtime_error("cannot read the file");
+            const Engine::TextAsset text("", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            auto read = std::make_shared<ChartRead>();
+            read->Chart = Utils::ChartUtility::ReadChart(text.Text(), read->Failure);
+            return Engine::DecodedAsset{read, nullptr};
+        },
+        [](const std::shared_ptr<void>& decoded, const std::string&) -> std::shared_ptr<ChartData> {
+            auto& read = *std::static_pointer_cast<ChartRead>(decoded);
+            if (read.Failure) Engine::Log::Error(std::string(Utils::ChartUtility::ReadFailedLog) + *read.Failure);
+            return read.Chart ? std::make_shared<ChartData>(std::move(*read.Chart)) : nullptr;
+        });
+}
+}  // namespace
+
+std::shared_ptr<Engine::ResourceRequest<ChartData>> LevelDataHelper::LoadChartAsync(const std::shared_ptr<LevelData>& level,
+                                                                                    LevelHarder harder) {
+    auto& resources = Engine::Application::Current().GetResources();
+    RegisterChartLoader(resources);
+    // The reader applies the settings: read them here, not for the first time on the worker.
+    Global::GlobalSettings::CurrentSettings();
+    const std::string path = ChartPath(*level, harder);
+    const bool exists = resources.Resolve(path, ChartExtensions).has_value();
+    auto request = resources.LoadAsync<ChartData>(path);
+    request->OnCompleted([level, path, exists, raw = request.get()](Engine::AsyncOperation&) {
+        // As LoadChart: an unreadable chart gives none, a missing one keeps the last.
+        if (exists) level->UsingChart = raw->Asset();
+        Engine::Resources::Release(path);
+    });
+    return request;
 }
 
 std::shared_ptr<ChartData> LevelDataHelper::LoadChart(LevelData& level, LevelHarder harder) {

@@ -34,9 +34,12 @@ public:
     // "?" below 0, else the rating rounded down as decimal text.
     static std::string GetDifficultyName(float diff);
 
-    // The music at once; stored in UsingMusicClip. Null when missing or not audio.
+    // The music at once; stored in UsingMusicClip. Null when missing or not audio. Returns as soon
+    // as the song's start is decoded (its length is known); the rest decodes on a worker.
     static Engine::Audio::ClipPtr LoadMusicClipImmediate(LevelData& level);
-    // The music, loaded over the next frame; UsingMusicClip is set when it completes.
+    // The music, decoded on a worker from the preview's start (previewTime.x) on; completes on
+    // the main thread once playing can begin there, with null when the resource is missing or
+    // is not audio (the reason is logged); UsingMusicClip is set then.
     static std::shared_ptr<Engine::ResourceRequest<Engine::Audio::AudioClip>> LoadMusicClip(const std::shared_ptr<LevelData>& level);
     // The illustration, else the placeholder; stored in UsingIllustration.
     static std::shared_ptr<Engine::Texture> LoadIllustration(LevelData& level);
@@ -46,6 +49,10 @@ public:
     // gives none) and releases the text; returns UsingChart, so a missing chart keeps the
     // previous one.
     static std::shared_ptr<ChartData> LoadChart(LevelData& level, LevelHarder harder);
+    // LoadChart with the reading on a worker: completes on the main thread with the chart (also
+    // stored in UsingChart), or null when the resource is missing (UsingChart kept) or unreadable.
+    static std::shared_ptr<Engine::ResourceRequest<ChartData>> LoadChartAsync(const std::shared_ptr<LevelData>& level,
+                                                                             LevelHarder harder);
 
     // Resource path of a chart: PathBase + "/Chart_" + Abbr(harder).
     static std::string ChartPath(const LevelData& level, LevelHarder harder);

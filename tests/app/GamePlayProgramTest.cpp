@@ -54,6 +54,21 @@ TEST_F(GamePlayProgram, APerfectBotPlayEndsWithTheRecordAsTheLastLine) {
     EXPECT_EQ(record["ComboState"], "AllPrecise");
 }
 
+TEST_F(GamePlayProgram, TheLogDoesNotDependOnHowFastTheWorkersAre) {
+    const std::vector<std::string> arguments = {"--headless", "--level", "Nightglass", "--difficulty", "HC",
+                                                "--bot", "random:5", "--frames", "900", "--log-every", "60"};
+    // The first run of a data folder stores the language it chose: both compared runs find it.
+    ASSERT_EQ(Tovami({"--headless", "--level", "Nightglass", "--difficulty", "HC", "--frames", "1"}).Code, 0);
+    const Testing::Outcome quick = Tovami(arguments);
+    ::setenv("TOVAMI_WORKER_DELAY_MS", "40", 1);  // every load and decode on a worker starts 40 ms late
+    const Testing::Outcome slow = Tovami(arguments);
+    ::unsetenv("TOVAMI_WORKER_DELAY_MS");
+    ASSERT_EQ(quick.Code, 0) << quick.Err;
+    EXPECT_EQ(slow.Code, 0);
+    EXPECT_NE(quick.Out.find("[info] stopped after 900 frames"), std::string::npos) << quick.Out;
+    EXPECT_EQ(slow.Out, quick.Out);  // byte for byte
+}
+
 TEST_F(GamePlayProgram, ARecordedPlayReplaysToTheSameRecord) {
     const fs::path script = dir / "touches.json";
     const Testing::Outcome recorded = Tovami({"--headless", "--level", "Dawnline", "--difficulty", "HC", "--bot", "random:3",

@@ -122,7 +122,7 @@ TEST_F(AudioDecoderTest, SamplesSurviveDecodingAndRateConversion) {
         const fs::path path = folder / ("tone" + std::to_string(index++) + c.format.extension);
         WriteTone(path, c.format, c.rate, 2, c.rate);
         const ClipPtr clip = DecodeFile(path.string(), Rate);
-        const std::vector<float>& data = clip->Interleaved();
+        const std::span<const float> data = clip->Interleaved();
         float worst = 0;
         for (std::int64_t i = 1000; i < clip->Samples() - 1000; ++i) {
             worst = std::max(worst, std::abs(data[static_cast<std::size_t>(2 * i)] - Tone(i, 0, Rate)));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -13,6 +14,13 @@
 namespace TOVAMI::Engine::Audio::Testing {
 
 inline constexpr int Rate = 48000;
+
+// Mixer settings for tests that follow exact sample values through the mix: no master limiter.
+inline MixerLimits Traced() {
+    MixerLimits limits;
+    limits.MasterLimiter = false;
+    return limits;
+}
 
 // Frame i holds (i + 1, −(i + 1)): every frame is unique and exact in float, so a test can tell
 // which clip frame reached the output.
@@ -60,7 +68,7 @@ inline std::vector<float> LeftChannel(const std::vector<float>& interleaved) {
 }
 
 // Root mean square of the left channel over frames [from, to).
-inline double Rms(const std::vector<float>& interleaved, std::size_t from, std::size_t to) {
+inline double Rms(std::span<const float> interleaved, std::size_t from, std::size_t to) {
     double sum = 0;
     for (std::size_t i = from; i < to; ++i) sum += double(interleaved[2 * i]) * interleaved[2 * i];
     return std::sqrt(sum / static_cast<double>(to - from));

@@ -124,7 +124,7 @@ TEST(BiquadTest, ExtremeSettingsStayFinite) {
     for (const Setting& s : settings) {
         Biquad filter;
         filter.Design(s.kind, Rate, s.cutoff, s.q);
-        std::vector<float> samples = tone->Interleaved();
+        std::vector<float> samples(tone->Interleaved().begin(), tone->Interleaved().end());
         filter.Process(samples.data(), static_cast<int>(samples.size() / 2));
         for (float sample : samples) ASSERT_TRUE(std::isfinite(sample)) << s.cutoff << " " << s.q;
     }

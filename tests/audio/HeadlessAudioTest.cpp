@@ -18,7 +18,7 @@ TEST(HeadlessAudioTest, EachVirtualFrameRendersItsShareOfSamplesExactly) {
     struct Case { int rate, fps; };
     for (const Case c : {Case{48000, 60}, Case{44100, 144}, Case{48000, 7}, Case{22050, 120}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz at " << c.fps << " fps");
-        Mixer mixer(c.rate);
+        Mixer mixer(c.rate, Traced());
         HeadlessAudioDevice device(c.fps);
         device.Open(mixer, 512);
         device.Start();
@@ -32,7 +32,7 @@ TEST(HeadlessAudioTest, EachVirtualFrameRendersItsShareOfSamplesExactly) {
 }
 
 TEST(HeadlessAudioTest, TheClockStandsStillWhileStopped) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     HeadlessAudioDevice device(60);
     device.Open(mixer, 256);
     device.OnFrame();
@@ -47,7 +47,7 @@ TEST(HeadlessAudioTest, TheClockStandsStillWhileStopped) {
 
 TEST(HeadlessAudioTest, ResetChangesTheBufferSizeAndKeepsPlaying) {
     ScopedLogCapture log;
-    AudioEngine engine(std::make_unique<HeadlessAudioDevice>(60), {Rate, 512});
+    AudioEngine engine(std::make_unique<HeadlessAudioDevice>(60), {Rate, 512}, Traced());
     auto& device = static_cast<HeadlessAudioDevice&>(engine.Device());
     device.SetCapture(true);
     AudioSource source(engine.GetMixer());
@@ -78,7 +78,7 @@ TEST(HeadlessAudioTest, ResetChangesTheBufferSizeAndKeepsPlaying) {
 
 TEST(HeadlessAudioTest, ScheduledMusicFollowsTheVirtualClock) {
     // What a play does: read the DSP clock once and start the music a little later on it.
-    AudioEngine engine(std::make_unique<HeadlessAudioDevice>(60), {Rate, 512});
+    AudioEngine engine(std::make_unique<HeadlessAudioDevice>(60), {Rate, 512}, Traced());
     auto& device = static_cast<HeadlessAudioDevice&>(engine.Device());
     for (int i = 0; i < 180; ++i) engine.OnFrame();  // a 3-second lead-in
     device.SetCapture(true);

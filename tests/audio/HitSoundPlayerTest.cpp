@@ -15,7 +15,7 @@ using namespace Testing;
 
 class HitSoundPlayerTest : public testing::Test {
 protected:
-    Mixer mixer{Rate};
+    Mixer mixer{Rate, Traced()};
     HitSoundPlayer player{mixer, nullptr, 48};
 };
 
@@ -135,7 +135,7 @@ TEST_F(HitSoundPlayerTest, RefusesClipsAtAnotherRate) {
 }
 
 TEST(HitSoundPlayerHeadlessTest, APlayDuringAFrameStartsTheNextRender) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     Headless::HeadlessAudioDevice device(60);
     device.Open(mixer, 256);
     device.Start();

@@ -43,7 +43,7 @@ TEST(MixerTest, ScheduledStartLandsOnTheRequestedSample) {
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Mixer mixer(Rate);
+        Mixer mixer(Rate, Traced());
         AudioSource source(mixer);
         source.SetClip(ConstantClip(48000, 0.25f));
         RenderFrames(mixer, c.framesBefore);
@@ -59,7 +59,7 @@ TEST(MixerTest, ScheduledStartLandsOnTheRequestedSample) {
 }
 
 TEST(MixerTest, PauseAndResumeLoseNoSamples) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     AudioSource source(mixer);
     source.SetClip(RampClip(5000));
     source.Play();
@@ -103,7 +103,7 @@ TEST(MixerTest, LoopsWrapExactly) {
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Mixer mixer(Rate);
+        Mixer mixer(Rate, Traced());
         AudioSource source(mixer);
         source.SetClip(RampClip(c.clipFrames));
         source.SetLoop(true);
@@ -122,7 +122,7 @@ TEST(MixerTest, LoopsWrapExactly) {
 }
 
 TEST(MixerTest, PlayStopAndSeekFollowTheClipPosition) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     AudioSource source(mixer);
     source.SetClip(RampClip(10000));
 
@@ -155,7 +155,7 @@ TEST(MixerTest, PlayStopAndSeekFollowTheClipPosition) {
 }
 
 TEST(MixerTest, ReadsAnswerWhatWasAskedUntilTheAudioThreadCatchesUp) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     AudioSource source(mixer);
     source.SetClip(RampClip(1000));
     source.Play();
@@ -184,7 +184,7 @@ TEST(MixerTest, ReadsAnswerWhatWasAskedUntilTheAudioThreadCatchesUp) {
 }
 
 TEST(MixerTest, VolumeChangesGlideToTheirTarget) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     AudioSource source(mixer);
     source.SetClip(ConstantClip(48000, 1.0f));
     source.Play();
@@ -205,7 +205,7 @@ TEST(MixerTest, VolumeChangesGlideToTheirTarget) {
 }
 
 TEST(MixerTest, ClipsMustBeAtTheMixersRate) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     AudioSource source(mixer);
     EXPECT_THROW(source.SetClip(RampClip(10, 44100)), std::invalid_argument);
     source.SetClip(nullptr);  // no clip is fine: Play does nothing
@@ -216,7 +216,7 @@ TEST(MixerTest, ClipsMustBeAtTheMixersRate) {
 }
 
 TEST(MixerTest, SourcesMixAndOneShotsOverlapThem) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     AudioSource music(mixer);
     AudioSource other(mixer);
     music.SetClip(ConstantClip(4800, 0.25f));
@@ -232,7 +232,7 @@ TEST(MixerTest, SourcesMixAndOneShotsOverlapThem) {
 }
 
 TEST(MixerTest, ClipsAreFreedOnlyAfterTheAudioThreadLetsGo) {
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     std::weak_ptr<const AudioClip> first, second;
     {
         AudioSource source(mixer);
@@ -277,7 +277,7 @@ TEST(MixerTest, ClipsAreFreedOnlyAfterTheAudioThreadLetsGo) {
 }
 
 TEST(MixerTest, CommandsBeyondTheRingCapacityAreKeptInOrder) {
-    MixerLimits limits;
+    MixerLimits limits = Traced();
     limits.CommandCapacity = 8;
     Mixer mixer(Rate, limits);
     AudioSource source(mixer);
@@ -300,7 +300,7 @@ TEST(MixerTest, CommandsBeyondTheRingCapacityAreKeptInOrder) {
 TEST(MixerTest, AudioThreadAndMainThreadRunConcurrently) {
     // Not a timing test: both sides do a fixed amount of work; the assertions check that the
     // state read back stays coherent while the audio thread renders.
-    Mixer mixer(Rate);
+    Mixer mixer(Rate, Traced());
     std::vector<std::unique_ptr<AudioSource>> sources;
     for (int i = 0; i < 8; ++i) {
         sources.push_back(std::make_unique<AudioSource>(mixer));

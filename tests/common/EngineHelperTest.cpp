@@ -8,7 +8,10 @@
 #include "common/TweenHelper.h"
 #include "common/Utility.h"
 #include "engine/Application.h"
+#include "engine/Render.h"
 #include "engine/Scene.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace TOVAMI {
 namespace {
@@ -111,6 +114,38 @@ TEST_F(WithApplication, WidgetShortcutsDieWithTheirWidget) {
     Engine::Destroy(panel);
     Step();
     EXPECT_FALSE(slide.IsActive());
+}
+
+TEST_F(WithApplication, MaterialAndShadowTweensDriveTheirOwnCopyAndTheOutline) {
+    using Engine::UI::Image;
+    Engine::Node& node = app.GetScenes().ActiveScene().CreateNode("illustration");
+    Image& image = node.AddComponent<Image>();
+    Image& sibling = node.CreateChild("sibling").AddComponent<Image>();
+    auto shared = std::make_shared<Engine::Material>();
+    shared->Shader = std::string(Engine::Shaders::EdgeFade);
+    image.SetMaterial(shared);
+    sibling.SetMaterial(shared);
+    const int right = Engine::ShaderProperty::ToId("_AlphaRX");
+    const int top = Engine::ShaderProperty::ToId("_AlphaTY");
+    Utils::TweenHelper::DoMaterialFloat(image, right, 0.5f, 0.5f).SetEase(&Engine::Ease::Linear);
+    Utils::TweenHelper::DoMaterialInteger(image, top, 3, 0.5f).SetEase(&Engine::Ease::Linear);
+    Utils::TweenHelper::DoMaterialColor(image, Engine::ShaderProperty::Color, {0, 0, 0, 0}, 0.5f)
+        .SetEase(&Engine::Ease::Linear);
+    Step(16);
+    const Engine::MaterialPropertyBlock& own = image.GetMaterial()->Properties;
+    EXPECT_FLOAT_EQ(*own.GetFloat(right), 0.25f);
+    EXPECT_EQ(*own.GetFloat(top), 2.0f) << "1.5 rounds to the even 2";
+    EXPECT_EQ(*own.GetColor(Engine::ShaderProperty::Color), Engine::Color(0.5f))
+        << "from the material's base colour";
+    EXPECT_TRUE(shared->Properties.IsEmpty()) << "the shared material changed";
+    EXPECT_EQ(sibling.GetMaterial(), shared);
+
+    auto& title = node.CreateChild("title").AddComponent<Engine::UI::Text>();
+    title.SetOutline(3, {0, 0, 0, 1});
+    Utils::TweenHelper::DoColor(Utils::TweenHelper::Shadow{title}, {1, 1, 1, 1}, 0.5f).SetEase(&Engine::Ease::Linear);
+    Step(16);
+    EXPECT_EQ(title.OutlineColor(), Engine::Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(title.OutlineWidth(), 3.0f);
 }
 
 // Touches straight from a list, one frame's worth per poll.

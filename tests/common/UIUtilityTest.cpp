@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "engine/Log.h"
+#include "engine/headless/HeadlessHost.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 using TOVAMI::Engine::ScopedLogCapture;
 using TOVAMI::Utils::UIUtility;
@@ -43,3 +49,83 @@ TEST(UIUtility, GroupPositions) {
     EXPECT_EQ(log.Errors().size(), 3u);
     EXPECT_EQ(log.Errors()[0], "UIUtility.GroupPosWithPivot() : Params Error");
 }
+
+namespace {
+
+using namespace TOVAMI::Engine;
+
+// A text widget in a headless application: measured by the recording renderer.
+class WidgetHelpers : public ::testing::Test {
+protected:
+    UI::Text& AddText(std::string text, float size) {
+        UI::Text& widget = UI::CreateUiNode(root_, "Text").GetNode().AddComponent<UI::Text>();
+        widget.SetText(std::move(text));
+        widget.SetFontSize(size);
+        return widget;
+    }
+    UI::Image& AddImage(std::shared_ptr<const Material> material) {
+        UI::Image& image = UI::CreateUiNode(root_, "Image").GetNode().AddComponent<UI::Image>();
+        image.SetMaterial(std::move(material));
+        return image;
+    }
+
+    Headless::HeadlessHost host_;
+    Node& root_ = host_.App().GetScenes().ActiveScene().CreateNode("Canvas");
+};
+
+TEST_F(WidgetHelpers, TextLengthIsTheSumOfTheAdvancesAtTheFittedSize) {
+    // The headless stand-in font: half the size per narrow character, the full size per wide one.
+    UI::Text& label = AddText("Hello 谱面", 40);
+    EXPECT_EQ(UIUtility::GetLength(label), 6 * 20.0f + 2 * 40.0f);
+    EXPECT_EQ(UIUtility::CalculateLength(label), UIUtility::GetLength(label));
+    EXPECT_EQ(UIUtility::CalculateLengthOfText(label, "AB"), 40.0f);
+    label.SetLetterSpacing(2);
+    EXPECT_EQ(UIUtility::CalculateLengthOfText(label, "AB"), 44.0f);
+
+    // Shrinking to fit 100 units, ten narrow characters get size 20: messages are measured at it.
+    UI::Text& fitted = AddText("ABCDEFGHIJ", 40);
+    fitted.SetWrap(false);
+    fitted.SetShrinkToFit(true, 10);
+    fitted.GetRect().SetSizeDelta({100, 100});
+    EXPECT_EQ(fitted.FittedFontSize(), 20.0f);
+    EXPECT_EQ(UIUtility::CalculateLengthOfText(fitted, "AB"), 20.0f);
+    EXPECT_EQ(UIUtility::GetLength(fitted), 100.0f);
+    fitted.GetRect().SetSizeDelta({30, 100});  // too small even at the minimum size
+    EXPECT_EQ(fitted.FittedFontSize(), 10.0f);
+}
+
+TEST_F(WidgetHelpers, MaterialPropertiesGoToTheGraphicsOwnCopy) {
+    const int fadeLeft = ShaderProperty::ToId("_AlphaLX");
+    auto shared = std::make_shared<Material>();
+    shared->Shader = std::string(Shaders::EdgeFade);
+    UI::Image& first = AddImage(shared);
+    UI::Image& second = AddImage(shared);
+
+    EXPECT_TRUE(UIUtility::SetMaterialFloat(first, fadeLeft, 0.3f));
+    ASSERT_NE(first.GetMaterial(), shared);
+    EXPECT_EQ(first.GetMaterial()->Properties.GetFloat(fadeLeft), 0.3f);
+    EXPECT_FALSE(shared->Properties.Has(fadeLeft)) << "the shared material changed";
+    EXPECT_EQ(second.GetMaterial(), shared);
+    const Material* copy = first.GetMaterial().get();
+    EXPECT_TRUE(UIUtility::SetMaterialInteger(first, fadeLeft, 2));
+    EXPECT_EQ(first.GetMaterial().get(), copy) << "a second write made a second copy";
+    EXPECT_EQ(first.GetMaterial()->Properties.GetFloat(fadeLeft), 2.0f);
+    EXPECT_TRUE(UIUtility::SetMaterialColor(second, ShaderProperty::Color, Color(1, 0, 0, 1)));
+    EXPECT_EQ(second.GetMaterial()->Properties.GetColor(ShaderProperty::Color), Color(1, 0, 0, 1));
+
+    // The edge fade takes no clip value; an image without a material takes nothing.
+    EXPECT_FALSE(UIUtility::SetMaterialFloat(second, ShaderProperty::Clip, 0.5f));
+    EXPECT_FALSE(second.GetMaterial()->Properties.Has(ShaderProperty::Clip));
+    UI::Image& plain = AddImage(nullptr);
+    EXPECT_FALSE(UIUtility::SetMaterialFloat(plain, fadeLeft, 1));
+    EXPECT_EQ(plain.GetMaterial(), nullptr);
+    // A material of another shader takes what its own block lists.
+    auto custom = std::make_shared<Material>();
+    custom->Shader = "UI/Custom";
+    custom->Properties.SetFloat(fadeLeft, 0);
+    UI::Image& other = AddImage(custom);
+    EXPECT_TRUE(UIUtility::SetMaterialFloat(other, fadeLeft, 1));
+    EXPECT_FALSE(UIUtility::SetMaterialFloat(other, ShaderProperty::Clip, 1));
+}
+
+}  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "engine/Log.h"
 #include "engine/audio/AudioEngine.h"
@@ -117,9 +120,135 @@ TEST_F(ResourceLoading, AnAsynchronousLoadCompletesInTheNextFrame) {
     EXPECT_EQ(got->Text(), "Title\nBody\n");
 }
 
+// Decodes "WORD <text>" files on a worker and notes which thread did what.
 struct Word {
     std::string Text;
 };
+
+struct ThreadLog {
+    std::atomic<int> Decodes{0};
+    std::atomic<std::thread::id> DecodedOn;  // written by the workers
+    std::thread::id ActivatedOn;
+};
+
+void RegisterWordWorkerLoader(ResourceManager& res, ThreadLog& threads) {
+    res.RegisterWorkerLoader<Word>(
+        {".word"},
+        [&threads](const fs::path& file, const std::string&, const LoadHint&) {
+            ++threads.Decodes;
+            threads.DecodedOn = std::this_thread::get_id();
+            std::ifstream in(file);
+            std::string tag, text;
+            in >> tag >> text;
+            if (tag != "WORD") throw std::runtime_error("not a word");
+            return DecodedAsset{std::make_shared<Word>(Word{text}), nullptr};
+        },
+        [&threads](const std::shared_ptr<void>& decoded, const std::string&) {
+            threads.ActivatedOn = std::this_thread::get_id();
+            return std::static_pointer_cast<Word>(decoded);
+        });
+}
+
+TEST_F(ResourceLoading, WorkerLoadsCompleteInTheFrameAfterTheRequestWhateverTheWorkersSpeed) {
+    Write("Words/a.word", "WORD alpha");
+    Write("Words/bad.word", "NOPE");
+    std::vector<std::string> runs;
+    for (const int delay : {0, 80}) {
+        SCOPED_TRACE(delay);
+        ThreadLog threads;
+        RegisterWordWorkerLoader(Res(), threads);
+        Res().ReleaseAll();
+        Res().Jobs().SetInjectedDelay(delay);
+        ScopedLogCapture log;
+        std::string record;
+        auto word = Res().LoadAsync<Word>("Words/a");
+        auto bad = Res().LoadAsync<Word>("Words/bad");
+        auto image = Res().LoadAsync<Texture>("Images/Cover");
+        auto again = Res().LoadAsync<Word>("Words/a");  // shares the first one's work
+        for (int frame = 1; frame <= 3; ++frame) {
+            app->StepFrame(0.01);
+            record += std::to_string(frame) + ":" + std::to_string(word->IsDone()) + std::to_string(bad->IsDone()) +
+                      std::to_string(image->IsDone()) + " ";
+        }
+        for (const auto& line : log.Warnings()) record += line + "|";
+        runs.push_back(record);
+        ASSERT_NE(word->Asset(), nullptr);
+        EXPECT_EQ(word->Asset()->Text, "alpha");
+        EXPECT_EQ(again->Asset(), word->Asset());
+        EXPECT_EQ(bad->Asset(), nullptr);
+        EXPECT_EQ(image->Asset()->Width(), 3);
+        EXPECT_EQ(threads.Decodes, 2);
+        EXPECT_NE(threads.DecodedOn.load(), std::this_thread::get_id());
+        EXPECT_EQ(threads.ActivatedOn, std::this_thread::get_id());
+        // The workers keep serving after a failure.
+        EXPECT_EQ(Res().Load<Word>("Words/a"), word->Asset());
+    }
+    EXPECT_EQ(runs[0], "1:111 2:111 3:111 Resources: cannot load \"Words/bad\": not a word|");
+    EXPECT_EQ(runs[1], runs[0]);
+}
+
+TEST_F(ResourceLoading, WithoutDeterminismNoFrameWaitsForAWorker) {
+    Write("Words/a.word", "WORD alpha");
+    ThreadLog threads;
+    RegisterWordWorkerLoader(Res(), threads);
+    Res().SetDeterministic(false);
+    Res().Jobs().SetInjectedDelay(150);
+    auto word = Res().LoadAsync<Word>("Words/a");
+    double longest = 0;
+    int frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!word->IsDone() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        const auto before = std::chrono::steady_clock::now();
+        app->StepFrame(0.005);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(word->IsDone());
+    EXPECT_GT(frames, 5);       // it took the frames the worker needed
+    EXPECT_LT(longest, 0.075);  // none of them waited for it (the worker sleeps 150 ms)
+    EXPECT_EQ(word->Asset()->Text, "alpha");
+}
+
+TEST_F(ResourceLoading, ALoadOnTheMainThreadTakesOverOneAlreadyOnAWorker) {
+    Write("Words/a.word", "WORD alpha");
+    ThreadLog threads;
+    RegisterWordWorkerLoader(Res(), threads);
+    Res().Jobs().SetInjectedDelay(30);
+    auto request = Res().LoadAsync<Word>("Words/a");
+    const auto word = Res().Load<Word>("Words/a");
+    ASSERT_NE(word, nullptr);
+    app->StepFrame(0.01);
+    EXPECT_EQ(request->Asset(), word);
+    EXPECT_EQ(threads.Decodes, 1);
+}
+
+TEST_F(ResourceLoading, ASceneLoadWaitsForTheResourcesItNeeds) {
+    Write("Words/a.word", "WORD alpha");
+    ThreadLog threads;
+    RegisterWordWorkerLoader(Res(), threads);
+    Res().SetDeterministic(false);
+    Res().Jobs().SetInjectedDelay(100);
+    bool built = false;
+    app->GetScenes().Register("Scenes/Next", [&built](Scene&) { built = true; });
+    auto scene = app->GetScenes().LoadSceneAsync("Scenes/Next");
+    auto word = Res().LoadAsync<Word>("Words/a");
+    scene->WaitFor(word);
+    const auto start = std::chrono::steady_clock::now();
+    while (!built && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        app->StepFrame(0.005);
+        if (!word->IsDone()) {
+            EXPECT_LT(scene->Progress(), 0.9f);
+            EXPECT_FALSE(built);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(word->IsDone());
+    EXPECT_TRUE(scene->IsDone());
+}
+
+
 
 TEST_F(ResourceLoading, OtherSubsystemsRegisterTheirOwnLoaders) {
     Write("Words/first.word", "hello");

@@ -68,6 +68,13 @@ TEST_F(Scenes, AHeldLoadStopsAtNineTenthsUntilActivationIsAllowed) {
     EXPECT_TRUE(load->IsDone());
     EXPECT_EQ(load->Progress(), 1.0f);
     EXPECT_EQ(scenes.ActiveScene().Name(), "Scenes/Slow");
+
+    // Ready is exactly 0.9 whatever the frame count (0.9 × 3 / 3 is not, in float).
+    scenes.Register("Scenes/Three", [](Scene&) {}, 3);
+    load = scenes.LoadSceneAsync("Scenes/Three");
+    load->SetAllowSceneActivation(false);
+    Step(3);
+    EXPECT_EQ(load->Progress(), 0.9f);
 }
 
 TEST_F(Scenes, ATaskCanAwaitALoad) {

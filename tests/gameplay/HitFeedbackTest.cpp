@@ -266,7 +266,7 @@ TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
         bool heard;
     };
     for (const Step step : {Step{0.005f, false}, Step{0.25f, true}}) {
-        Global::GlobalSettings::CurrentSettings().HitSoundVolume = step.volume;
+        Global::GlobalSettings::Change([&](Global::GlobalSettings& s) { s.HitSoundVolume = step.volume; });
         manager_->RefreshVolumes();
         EXPECT_EQ(manager_->PlayOptions().Volume, step.volume);
         device_->ClearCaptured();

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -161,30 +164,110 @@ TEST(GlobalSettingsForm, WrongTypesAreErrors) {
 }
 
 TEST_F(GlobalSettingsTest, SavedSettingsAreReadBackInTheNextRun) {
-    GlobalSettings& settings = GlobalSettings::CurrentSettings();
-    settings.UsingWireless = true;
-    settings.SetChartOffsetLocal(0.125f);
-    settings.SetGlobalNoteSpeed(1.25f);
-    settings.DSPBufferSize = 256;
-    settings.FlickSoundResId = "Bell";
-    GlobalSettings::SaveSettings(settings);  // the screens pass the shared instance itself
-    EXPECT_EQ(*TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey), settings.ToJson());
+    GlobalSettings::Change([](GlobalSettings& settings) {
+        settings.UsingWireless = true;
+        settings.SetChartOffsetLocal(0.125f);
+        settings.SetGlobalNoteSpeed(1.25f);
+        settings.DSPBufferSize = 256;
+        settings.FlickSoundResId = "Bell";
+    });
+    const GlobalSettings saved = GlobalSettings::CurrentSettings();
+    EXPECT_EQ(saved.DSPBufferSize, 256);
+    EXPECT_EQ(*TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey), saved.ToJson());
 
-    const GlobalSettings saved = settings;
     TovPrefs::Reset();
     GlobalSettings::ResetCurrentSettings();
     PlayerPrefs::Open(folder_);
     EXPECT_EQ(GlobalSettings::CurrentSettings(), saved);
 }
 
-TEST_F(GlobalSettingsTest, StoredJsonThatIsNotSettingsFailsTheFirstReaderOnly) {
-    TovPrefs::CurrentPrefs().JsonDict.Set(GlobalSettings::SettingsKey, R"({"TargetFrameRate": "fast"})");
-    ScopedLogCapture capture;
-    EXPECT_THROW(GlobalSettings::CurrentSettings(), std::runtime_error);
-    EXPECT_EQ(capture.Warnings().size(), 1u);
-    EXPECT_EQ(GlobalSettings::CurrentSettings(), GlobalSettings{});
-    // Nothing overwrote the stored text.
-    EXPECT_EQ(*TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey), R"({"TargetFrameRate": "fast"})");
+TEST_F(GlobalSettingsTest, ChangesAreHeldToTheirRangesSavedAndAnnouncedOnce) {
+    std::vector<GlobalSettings> seen;
+    const int id = GlobalSettings::Changed().Add([&](const GlobalSettings& now) { seen.push_back(now); });
+
+    GlobalSettings::Change([](GlobalSettings& s) {
+        s.MusicVolume = 1.5f;
+        s.TargetFrameRate = 0;
+        s.HitFxSize = std::numeric_limits<float>::quiet_NaN();
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].MusicVolume, 1.0f);
+    EXPECT_EQ(seen[0].TargetFrameRate, 30);
+    EXPECT_EQ(seen[0].HitFxSize, 1.0f);
+    EXPECT_EQ(GlobalSettings::CurrentSettings(), seen[0]);
+    EXPECT_EQ(*TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey), seen[0].ToJson());
+
+    // An edit that changes nothing neither saves nor announces.
+    GlobalSettings::Change([](GlobalSettings& s) { s.MusicVolume = 1.0f; });
+    EXPECT_EQ(seen.size(), 1u);
+    GlobalSettings::Changed().Remove(id);
+}
+
+TEST(GlobalSettingsForm, ValuesReadAreHeldToTheirRanges) {
+    const struct {
+        const char* json;
+        std::function<bool(const GlobalSettings&)> check;
+    } cases[] = {
+        {R"({"MusicVolume": -1, "HitSoundVolume": 2, "UIVolume": 0.25})",
+         [](const GlobalSettings& s) { return s.MusicVolume == 0 && s.HitSoundVolume == 1 && s.UIVolume == 0.25f; }},
+        {R"({"TargetFrameRate": 0})", [](const GlobalSettings& s) { return s.TargetFrameRate == 30; }},
+        {R"({"TargetFrameRate": -5})", [](const GlobalSettings& s) { return s.TargetFrameRate == 30; }},
+        {R"({"TargetFrameRate": 100000})", [](const GlobalSettings& s) { return s.TargetFrameRate == 300; }},
+        {R"({"TargetFrameRate": 75})", [](const GlobalSettings& s) { return s.TargetFrameRate == 75; }},
+        {R"({"DSPBufferSize": 2147483647})", [](const GlobalSettings& s) { return s.DSPBufferSize == 4096; }},
+        {R"({"DSPBufferSize": -2147483648})", [](const GlobalSettings& s) { return s.DSPBufferSize == 64; }},
+        {R"({"HitFxSize": "NaN"})", [](const GlobalSettings& s) { return s.HitFxSize == 1; }},
+        {R"({"HitFxSize": 9})", [](const GlobalSettings& s) { return s.HitFxSize == 3; }},
+        {R"({"ChartOffsetLocalWired": "Infinity"})", [](const GlobalSettings& s) { return s.ChartOffsetLocalWired == 0; }},
+        {R"({"ChartOffsetLocalWireless": 0.8})", [](const GlobalSettings& s) { return s.ChartOffsetLocalWireless == 0.8f; }},
+        {R"({"GlobalNoteSpeed": "NaN"})", [](const GlobalSettings& s) { return s.GlobalNoteSpeed() == 1; }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(c.check(GlobalSettings::FromJson(c.json))) << c.json;
+}
+
+TEST(GlobalSettingsForm, WrongTypesAreNotedMemberByMemberWhenAsked) {
+    std::vector<std::string> problems;
+    const GlobalSettings read = GlobalSettings::FromJson(
+        R"({"MusicVolume": "loud", "UIVolume": 0.5, "UsingHaptic": 1, "DSPBufferSize": 1024})", GlobalSettings{},
+        &problems);
+    EXPECT_EQ(read.MusicVolume, 1.0f);
+    EXPECT_EQ(read.UIVolume, 0.5f);
+    EXPECT_TRUE(read.UsingHaptic);
+    EXPECT_EQ(read.DSPBufferSize, 1024);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("MusicVolume"), std::string::npos);
+    EXPECT_NE(problems[1].find("UsingHaptic"), std::string::npos);
+}
+
+TEST_F(GlobalSettingsTest, DamagedStoredSettingsKeepWhatCanBeReadAndWarnOnce) {
+    const struct {
+        const char* stored;
+        float musicVolume;  // what the run uses
+        std::int32_t frameRate;
+        const char* warningPart;
+    } cases[] = {
+        {R"({"MusicVolume": "loud", "TargetFrameRate": 60})", 1.0f, 60, "for those members"},
+        {R"({"MusicVolume": 0.5, "TargetFrameRate": "fast"})", 0.5f, 120, "\"TargetFrameRate\""},
+        {R"(not json at all)", 1.0f, 120, "the defaults are used"},
+        {R"([1, 2])", 1.0f, 120, "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        GlobalSettings::ResetCurrentSettings();
+        TovPrefs::CurrentPrefs().JsonDict.Set(GlobalSettings::SettingsKey, c.stored);
+        ScopedLogCapture capture;
+        const GlobalSettings& settings = GlobalSettings::CurrentSettings();
+        EXPECT_EQ(settings.MusicVolume, c.musicVolume) << c.stored;
+        EXPECT_EQ(settings.TargetFrameRate, c.frameRate) << c.stored;
+        ASSERT_EQ(capture.Warnings().size(), 1u) << c.stored;
+        EXPECT_NE(capture.Warnings()[0].find(c.warningPart), std::string::npos) << capture.Warnings()[0];
+        GlobalSettings::CurrentSettings();
+        EXPECT_EQ(capture.Warnings().size(), 1u) << "warned again";
+        // Nothing overwrote the stored text until the next save, which writes the whole record.
+        EXPECT_EQ(*TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey), c.stored);
+        GlobalSettings::Change([](GlobalSettings& s) { s.UIVolume = 0.75f; });
+        EXPECT_EQ(GlobalSettings::FromJson(*TovPrefs::CurrentPrefs().JsonDict.Find(GlobalSettings::SettingsKey)),
+                  GlobalSettings::CurrentSettings());
+    }
 }
 
 }  // namespace

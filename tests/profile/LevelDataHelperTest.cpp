@@ -146,6 +146,29 @@ TEST_F(LevelLoaders, MissingChartKeepsThePreviousOneAndUnreadableChartClearsIt) 
     EXPECT_EQ(capture.Errors().front().rfind("谱面读取失败\n", 0), 0u);
 }
 
+TEST_F(LevelLoaders, ChartsReadOnAWorkerAreKeptAsLoadChartKeepsThem) {
+    app->GetResources().Jobs().SetInjectedDelay(20);  // the frame after the request all the same
+    const auto easy = LevelDataHelper::LoadChartAsync(level, LevelHarder::Easy);
+    app->StepFrame(0.01);
+    ASSERT_TRUE(easy->IsDone());
+    ASSERT_TRUE(easy->Asset());
+    EXPECT_EQ(easy->Asset()->NoteCount, 2);
+    EXPECT_EQ(level->UsingChart, easy->Asset());
+
+    const auto missing = LevelDataHelper::LoadChartAsync(level, LevelHarder::Rhythm);
+    app->StepFrame(0.01);
+    EXPECT_FALSE(missing->Asset());
+    EXPECT_EQ(level->UsingChart, easy->Asset());  // kept
+
+    Engine::ScopedLogCapture capture;
+    const auto unreadable = LevelDataHelper::LoadChartAsync(level, LevelHarder::Parallel);
+    app->StepFrame(0.01);
+    EXPECT_FALSE(unreadable->Asset());
+    EXPECT_FALSE(level->UsingChart);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_EQ(capture.Errors().front().rfind("谱面读取失败\n", 0), 0u);
+}
+
 TEST_F(LevelLoaders, MissingMusicGivesNoneImmediatelyAndAsynchronously) {
     level->UsingMusicClip = std::make_shared<Engine::Audio::AudioClip>("old", 48000, std::vector<float>(4, 0.0f));
     EXPECT_FALSE(LevelDataHelper::LoadMusicClipImmediate(*level));

@@ -233,6 +233,7 @@ TEST_F(ShippedContent, TablesSoundsAndTexts) {
     // The calibration beats: the loudest moment of each two-second window is right on 1, 3, 5, 7 s.
     const auto clip = Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/Calibration");
     ASSERT_TRUE(clip);
+    clip->WaitComplete();  // decoding goes on after the load; the samples are read here
     for (const int beat : {1, 3, 5, 7}) {
         const std::int64_t from = (beat - 1) * clip->Frequency(), to = (beat + 1) * clip->Frequency();
         std::int64_t loudest = from;

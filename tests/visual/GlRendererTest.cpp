@@ -350,5 +350,42 @@ TEST_F(GlRendererTest, MeasuredTextWrapsAtTheRectangle) {
     EXPECT_GT(wrapped.y, line.y * 1.8f);
 }
 
+TEST_F(GlRendererTest, ShrunkTextReportsTheSizeItWasFittedTo) {
+    TextDraw draw;
+    draw.Text = "Welcome to the rhythm game";
+    draw.FontSize = 40;
+    draw.Wrap = false;
+    draw.ScreenRect = Rect{0, 0, 2000, 100};
+    EXPECT_EQ(renderer_->FittedFontSize(draw), 40.0f) << "not shrinking";
+    draw.ShrinkToFit = true;
+    EXPECT_EQ(renderer_->FittedFontSize(draw), 40.0f) << "it fits";
+    const float wide = renderer_->MeasureText(draw).x;
+    draw.ScreenRect.Width = wide / 2;
+    draw.MinFontSize = 8;
+    const float fitted = renderer_->FittedFontSize(draw);
+    EXPECT_LT(fitted, 22.0f);
+    EXPECT_GT(fitted, 16.0f);
+    draw.ShrinkToFit = false;
+    draw.FontSize = fitted;
+    EXPECT_LE(renderer_->MeasureText(draw).x, draw.ScreenRect.Width + 1);  // whole pixels
+}
+
+TEST_F(GlRendererTest, WarmingUpTheShadersDrawsNothingAndLeavesTheNextFrameAsItWas) {
+    Material* opaque = MakeMaterial(Color(0, 0, 1, 1), BlendMode::Opaque);
+    Material* glass = MakeMaterial(Color(1, 0, 0, 0.5f), BlendMode::Alpha, Shaders::UnlitClip);
+    const auto scene = [&](GlRenderer& r) {
+        r.DrawMesh(Quad(opaque, {0, 0, 0}, 4));
+        r.DrawMesh(Quad(glass, {1, 0, -1}, 4));
+    };
+    const auto overlay = [&](GlRenderer& r) { r.DrawUi(Ui({10, 10, 60, 40}, nullptr, Color(0, 1, 0, 1))); };
+    const Image before = Frame(scene, overlay);
+    renderer_->WarmUpShaders();
+    const Image untouched = renderer_->ReadFrame();
+    EXPECT_EQ(untouched.Pixels, before.Pixels) << "the warm-up drew into the frame";
+    const Image after = Frame(scene, overlay);
+    EXPECT_EQ(after.Pixels, before.Pixels) << "the warm-up changed how the next frame draws";
+    EXPECT_LT(ColourDistance(PixelAt(after, 40, 30), Color(0, 1, 0, 1)), 0.01f);
+}
+
 }  // namespace
 }  // namespace TOVAMI::Tests

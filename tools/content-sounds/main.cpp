@@ -25,7 +25,8 @@ namespace {
 
 // ---- sounds ---------------------------------------------------------------------------------
 
-constexpr int kRate = 44100;
+// The desktop output runs at 48 kHz: content made at that rate plays without conversion.
+constexpr int kRate = 48000;
 constexpr double kPi = std::numbers::pi;
 
 using Samples = std::vector<float>;

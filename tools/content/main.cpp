@@ -38,12 +38,13 @@ using namespace ContentBuilder;
 
 namespace {
 
-constexpr int kRate = 44100;
+// The desktop output runs at 48 kHz: content made at that rate plays without conversion.
+constexpr int kRate = 48000;
 constexpr double kQuality = 0.3;
 constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
-constexpr const char* kGeneratorVersion = "songs-3 pictures-3";
+constexpr const char* kGeneratorVersion = "songs-4 pictures-3";
 
 struct Options {
     fs::path Source, Out, Work, ChartTool;

@@ -48,6 +48,7 @@ void AudioSource::SetClip(ClipPtr clip) {
     Command command = Make(CommandType::SourceSetClip, slot_);
     command.data = clip ? clip->Data() : nullptr;
     command.frames = clip ? clip->Samples() : 0;
+    command.stream = clip && !clip->IsComplete() ? clip.get() : nullptr;
     const std::uint64_t seq = mixer_->Core().Push(command);
     mixer_->Core().Retire(seq, std::move(clip_));
     clip_ = std::move(clip);
@@ -121,6 +122,7 @@ std::int64_t AudioSource::TimeSamples() const {
 void AudioSource::SetTimeSamples(std::int64_t frames) {
     if (!clip_) return;
     const std::int64_t position = std::clamp<std::int64_t>(frames, 0, clip_->Samples());
+    clip_->Prefetch(position);  // a clip still decoding goes on from here first
     Command command = Make(CommandType::SourceSeek, slot_);
     command.frameA = position;
     positionSeq_ = mixer_->Core().Push(command);

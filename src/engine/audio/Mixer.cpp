@@ -47,6 +47,33 @@ std::int64_t SecondsToFrames(double seconds, int rate) {
     return std::llround(seconds * static_cast<double>(rate));
 }
 
+Limiter::Limiter(int rate)
+    : release(static_cast<float>(1.0 - std::exp(-1.0 / (ReleaseSeconds * static_cast<double>(std::max(rate, 1)))))) {}
+
+float Limiter::Curve(float peak) {
+    // Unit slope at the knee, so the curve joins the straight line without a kink.
+    constexpr float room = 1.0f - Knee;
+    return Knee + room * std::tanh((peak - Knee) / room);
+}
+
+void Limiter::Process(float* stereo, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        float& left = stereo[2 * i];
+        float& right = stereo[2 * i + 1];
+        const float peak = std::max(std::abs(left), std::abs(right));
+        if (gain == 1.0f && peak <= Knee) continue;
+        const float target = peak > Knee ? Curve(peak) / peak : 1.0f;
+        if (target < gain) {
+            gain = target;
+        } else {
+            gain += (target - gain) * release;
+            if (gain > 0.99999f && target == 1.0f) gain = 1.0f;
+        }
+        left *= gain;
+        right *= gain;
+    }
+}
+
 MixerCore::MixerCore(int sampleRate, const MixerLimits& limitsIn)
     : rate(sampleRate),
       limits(Validated(limitsIn)),
@@ -54,6 +81,7 @@ MixerCore::MixerCore(int sampleRate, const MixerLimits& limitsIn)
       sources(static_cast<std::size_t>(limitsIn.MaxSources)),
       voices(static_cast<std::size_t>(limitsIn.MaxVoices)),
       scratch(static_cast<std::size_t>(limitsIn.MaxBlockFrames) * 2),
+      limiter(sampleRate),
       snapshots(new SourceSnapshot[static_cast<std::size_t>(limitsIn.MaxSources)]),
       voiceDone(new std::atomic<std::uint64_t>[static_cast<std::size_t>(limitsIn.MaxVoices)]) {
     if (sampleRate <= 0) throw std::invalid_argument("Mixer: sample rate must be positive");
@@ -148,6 +176,7 @@ std::uint64_t MixerCore::StartVoice(int voice, ClipPtr clip, std::int64_t startF
     command.slot = voice;
     command.data = clip ? clip->Data() : nullptr;
     command.frames = clip ? clip->Samples() : 0;
+    command.stream = clip && !clip->IsComplete() ? clip.get() : nullptr;
     command.frameA = startFrame;
     command.frameB = position;
     command.valueA = volume;
@@ -213,6 +242,7 @@ void MixerCore::Apply(const Command& c) {
         case CommandType::SourceSetClip:
             s.data = c.data;
             s.frames = c.frames;
+            s.stream = c.stream;
             s.state = PlayState::Stopped;
             s.position = 0;
             s.startFrame = -1;
@@ -284,6 +314,7 @@ void MixerCore::Apply(const Command& c) {
         v.active = true;
         v.data = c.data;
         v.frames = c.frames;
+        v.stream = c.stream;
         v.position = std::clamp<std::int64_t>(c.frameB, 0, c.frames);
         v.startFrame = c.frameA;
         v.loop = c.flag;
@@ -323,6 +354,7 @@ void MixerCore::FinishVoice(VoiceState& voice, int index) {
     voice.active = false;
     voice.data = nullptr;
     voice.frames = 0;
+    voice.stream = nullptr;
     voiceDone[index].store(voice.startSeq, std::memory_order_release);
 }
 
@@ -363,9 +395,16 @@ void MixerCore::RenderSource(SourceState& s, float* out, int frames, std::int64_
             s.finished = true;
             break;
         }
-        const int take = static_cast<int>(std::min<std::int64_t>(count - filled, segmentEnd - s.position));
-        std::memcpy(buffer + 2 * filled, s.data + 2 * s.position,
-                    static_cast<std::size_t>(take) * 2 * sizeof(float));
+        const std::int64_t want = std::min<std::int64_t>(count - filled, segmentEnd - s.position);
+        const std::int64_t readable = Readable(s.stream, s.position, want);
+        const int take = static_cast<int>(std::abs(readable));
+        if (readable > 0) {
+            std::memcpy(buffer + 2 * filled, s.data + 2 * s.position,
+                        static_cast<std::size_t>(take) * 2 * sizeof(float));
+        } else {
+            // Not decoded yet: silence, and the play position moves on so the music stays in time.
+            std::fill(buffer + 2 * filled, buffer + 2 * (filled + take), 0.0f);
+        }
         filled += take;
         s.position += take;
     }
@@ -423,12 +462,15 @@ void MixerCore::RenderVoice(VoiceState& v, float* out, int frames, std::int64_t 
             FinishVoice(v, static_cast<int>(&v - voices.data()));
             return;
         }
-        const int take = static_cast<int>(std::min<std::int64_t>(count - filled, v.frames - v.position));
-        const float* source = v.data + 2 * v.position;
-        float* target = destination + 2 * filled;
-        for (int i = 0; i < take; ++i) {
-            target[2 * i] += source[2 * i] * left;
-            target[2 * i + 1] += source[2 * i + 1] * right;
+        const std::int64_t readable = Readable(v.stream, v.position, std::min<std::int64_t>(count - filled, v.frames - v.position));
+        const int take = static_cast<int>(std::abs(readable));
+        if (readable > 0) {
+            const float* source = v.data + 2 * v.position;
+            float* target = destination + 2 * filled;
+            for (int i = 0; i < take; ++i) {
+                target[2 * i] += source[2 * i] * left;
+                target[2 * i + 1] += source[2 * i + 1] * right;
+            }
         }
         filled += take;
         v.position += take;
@@ -450,6 +492,22 @@ void MixerCore::RenderBlock(float* out, int frames, std::int64_t blockStart) {
     }
     activeVoices.store(active, std::memory_order_relaxed);
     master.Apply(out, frames);
+    if (limits.MasterLimiter) limiter.Process(out, frames);
+}
+
+std::int64_t MixerCore::Readable(const AudioClip* stream, std::int64_t position, std::int64_t wanted) {
+    if (stream == nullptr || wanted <= 0) return wanted;
+    std::int64_t run = stream->ReadyRun(position, wanted);
+    if (run > 0) return run;
+    if (waitForStreams.load(std::memory_order_relaxed)) {
+        stream->WaitReady(position, wanted);
+        if ((run = stream->ReadyRun(position, wanted)) > 0) return run;
+    }
+    // Lock-free: only tells the decoder where play has got to.
+    stream->Prefetch(position);
+    const std::int64_t gap = std::min(wanted, AudioClip::ChunkFrames - position % AudioClip::ChunkFrames);
+    starvedFrames.fetch_add(gap, std::memory_order_relaxed);
+    return -gap;
 }
 
 void MixerCore::Publish() {
@@ -516,6 +574,12 @@ double Mixer::DspTime() const noexcept {
 int Mixer::ActiveVoiceCount() const noexcept {
     return core_->activeVoices.load(std::memory_order_relaxed);
 }
+
+std::int64_t Mixer::StarvedFrames() const noexcept {
+    return core_->starvedFrames.load(std::memory_order_relaxed);
+}
+
+void Mixer::SetWaitForStreams(bool wait) noexcept { core_->waitForStreams.store(wait, std::memory_order_relaxed); }
 
 void Mixer::SetMasterVolume(float volume) {
     Detail::MixerCore& core = *core_;

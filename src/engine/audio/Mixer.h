@@ -5,6 +5,9 @@
 // memory is sized by MixerLimits when the mixer is built.
 //
 // The DSP clock is the number of frames rendered so far; DspTime() is that count in seconds.
+//
+// The master bus ends in a limiter: the sum of music and every hit sound never clips, and what
+// stays below −1 dBFS passes unchanged.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +24,7 @@ struct MixerLimits {
     int OneShotVoices = 16;     // of MaxVoices, kept for PlayOneShot
     int CommandCapacity = 4096; // commands the ring holds between two callbacks
     int MaxBlockFrames = 4096;  // longer renders are mixed in blocks of this size
+    bool MasterLimiter = true;  // the master bus's limiter (tests that trace exact samples turn it off)
 };
 
 class Mixer {
@@ -45,6 +49,11 @@ public:
     double DspTime() const noexcept;
     // Hit-sound and one-shot voices playing after the last Render.
     int ActiveVoiceCount() const noexcept;
+    // Frames that had to be played as silence because a streamed clip was not decoded that far.
+    std::int64_t StarvedFrames() const noexcept;
+    // Render waits for streamed clips to be decoded instead of playing silence: only for a mixer
+    // rendered on the main thread (the headless device), which must hear the same on any machine.
+    void SetWaitForStreams(bool wait) noexcept;
 
     // ---- Main thread ----
     // Overall gain applied after all sources, 0 … 1 (ramped over a few milliseconds).

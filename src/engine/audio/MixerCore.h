@@ -24,7 +24,7 @@ namespace TOVAMI::Engine::Audio::Detail {
 enum class CommandType : std::uint8_t {
     SourceReset,      // slot taken by a new source
     SourceRelease,    // slot given back
-    SourceSetClip,    // data, frames
+    SourceSetClip,    // data, frames, stream
     SourcePlay,       // frameA = scheduled DSP frame or -1
     SourcePause,
     SourceUnPause,
@@ -34,7 +34,7 @@ enum class CommandType : std::uint8_t {
     SourceLoop,       // flag
     SourceLoopRange,  // frameA = start, frameB = end (end <= start: whole clip)
     SourceFilter,     // kind, flag = enabled, valueA = cutoff, valueB = q, frameA = glide frames
-    VoiceStart,       // data, frames, frameA = DSP frame or -1, frameB = position, valueA/B = gains, flag = loop
+    VoiceStart,       // data, frames, stream, frameA = DSP frame or -1, frameB = position, valueA/B = gains, flag = loop
     VoiceStop,
     VoiceVolume,      // valueA = volume (pan kept)
     VoiceRangeVolume, // slot = first voice, frameA = count, valueA = volume
@@ -50,6 +50,7 @@ struct Command {
     std::int32_t slot = 0;
     const float* data = nullptr;
     std::int64_t frames = 0;
+    const AudioClip* stream = nullptr;  // a clip still being decoded; null when complete
     std::int64_t frameA = 0;
     std::int64_t frameB = 0;
     float valueA = 0;
@@ -93,6 +94,22 @@ struct GainRamp {
     }
 };
 
+// The master bus's limiter: the sum passes untouched while its peaks stay below Knee (−1 dBFS);
+// louder frames are brought down at once to a soft curve that approaches but never reaches full
+// scale, and the gain then recovers over ReleaseSeconds. No look-ahead, so it adds no latency.
+struct Limiter {
+    static constexpr float Knee = 0.891250938f;  // 10^(−1/20)
+    static constexpr double ReleaseSeconds = 0.08;
+
+    float gain = 1;
+    float release = 0;  // share of the way back to 1 per frame
+
+    explicit Limiter(int rate);
+    // Peak level after limiting for an input peak `peak` (> Knee).
+    static float Curve(float peak);
+    void Process(float* stereo, int frames);
+};
+
 struct FilterState {
     bool enabled = false;
     double cutoff = 5000, q = 1;              // current
@@ -107,6 +124,7 @@ struct SourceState {  // audio
     bool inUse = false;
     const float* data = nullptr;
     std::int64_t frames = 0;
+    const AudioClip* stream = nullptr;
     std::int64_t position = 0;
     PlayState state = PlayState::Stopped;
     std::int64_t startFrame = -1;  // DSP frame of a scheduled start not reached yet
@@ -140,6 +158,7 @@ struct VoiceState {  // audio
     bool active = false;
     const float* data = nullptr;
     std::int64_t frames = 0;
+    const AudioClip* stream = nullptr;
     std::int64_t position = 0;
     std::int64_t startFrame = -1;
     bool loop = false;
@@ -199,12 +218,15 @@ struct MixerCore {
     std::vector<VoiceState> voices;    // audio
     std::vector<float> scratch;        // audio, 2 × MaxBlockFrames
     GainRamp master;                   // audio
+    Limiter limiter;                   // audio
 
     std::unique_ptr<SourceSnapshot[]> snapshots;           // shared
     std::unique_ptr<std::atomic<std::uint64_t>[]> voiceDone;  // shared: last finished start seq
     std::atomic<std::int64_t> framesRendered{0};           // shared
     std::atomic<std::uint64_t> processedSeq{0};            // shared
     std::atomic<int> activeVoices{0};                      // shared, for statistics
+    std::atomic<std::int64_t> starvedFrames{0};            // shared: frames heard as silence
+    std::atomic<bool> waitForStreams{false};               // shared: see Mixer::SetWaitForStreams
 
     // ---- audio ----
     void Apply(const Command& command);
@@ -212,6 +234,10 @@ struct MixerCore {
     void RenderSource(SourceState& source, float* out, int frames, std::int64_t blockStart);
     void RenderVoice(VoiceState& voice, float* out, int frames, std::int64_t blockStart);
     void FinishVoice(VoiceState& voice, int index);
+    // Frames of `stream` from `position` (at most `wanted`) that may be read now, or, as a
+    // negative count, frames up to the next chunk to play as silence because they are not
+    // decoded yet. A complete clip (null stream) is all readable.
+    std::int64_t Readable(const AudioClip* stream, std::int64_t position, std::int64_t wanted);
     void Publish();
 };
 

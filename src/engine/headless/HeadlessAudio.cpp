@@ -18,6 +18,8 @@ HeadlessAudioDevice::~HeadlessAudioDevice() { Close(); }
 void HeadlessAudioDevice::Open(Audio::Mixer& mixer, int bufferFrames) {
     Close();
     mixer_ = &mixer;
+    // Rendered on the main thread: wait for streamed clips, so every run hears the same samples.
+    mixer.SetWaitForStreams(true);
     configuration_.SampleRate = mixer.SampleRate();
     configuration_.DspBufferSize = Audio::NormalisedBufferSize(bufferFrames);
     buffer_.assign(static_cast<std::size_t>(configuration_.DspBufferSize) * 2, 0.0f);

@@ -2,7 +2,8 @@
 // The headless audio output: no sound card, no thread. Each OnFrame renders exactly one virtual
 // frame's worth of audio (rate / fps frames, the remainders carried so that N frames always make
 // N × rate / fps samples), so the DSP clock advances with the virtual clock and tests can read
-// every sample the mixer produced.
+// every sample the mixer produced. The mixer waits for songs still being decoded rather than
+// playing silence, so every run hears the same however fast the decoding workers are.
 
 #include <cstdint>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Resources.h"
 #include "engine/headless/HeadlessAudio.h"
 
 namespace TOVAMI::Engine::Headless {
@@ -21,6 +22,7 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : fps_(options.Fps > 0 ? opt
         services.AudioOutput = std::move(device);
     }
     app_ = std::make_unique<Application>(std::move(services));
+    app_->GetResources().SetDeterministic(true);
     if (options.Audio && !app_->GetAudio()) audio_ = nullptr;  // it failed to open
     app_->GetFrameLimiter().SetTargetFrameRate(fps_);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/ui/Text.h"
+
 namespace TOVAMI::Engine::Headless {
 
 namespace {
@@ -100,6 +102,10 @@ void RecordingRenderer::EndFrame() {
     lastCameras_.swap(cameras_);
     ++frames_;
 }
+
+Vector2 RecordingRenderer::MeasureText(const TextDraw& draw) { return UI::MonospaceMeasure(draw); }
+
+float RecordingRenderer::FittedFontSize(const TextDraw& draw) { return UI::MonospaceFittedFontSize(draw); }
 
 std::shared_ptr<Texture> RecordingRenderer::CreateTexture(const Image& image, std::string name) {
     ++textures_;

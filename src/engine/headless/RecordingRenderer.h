@@ -34,6 +34,9 @@ public:
     void DrawUi(const UiDraw& draw) override;
     void EndFrame() override;
     std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) override;
+    // Texts are measured with the UI's monospace stand-in for a font (UI::MonospaceMeasure).
+    Vector2 MeasureText(const TextDraw& draw) override;
+    float FittedFontSize(const TextDraw& draw) override;
 
     // The draws of the last complete frame, in submission order.
     std::span<const DrawRecord> LastFrame() const { return {last_.data(), lastCount_}; }

@@ -223,6 +223,20 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 19 * sizeof(float));
 
+// Points the attributes of the bound vertex array at Vertex fields of the bound array buffer.
+void SetVertexLayout() {
+    const auto attribute = [](GLuint index, GLint size, std::size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(Vertex, Px));
+    attribute(1, 2, offsetof(Vertex, U));
+    attribute(2, 2, offsetof(Vertex, Lx));
+    attribute(3, 4, offsetof(Vertex, R));
+    attribute(4, 4, offsetof(Vertex, Clip));
+    attribute(5, 4, offsetof(Vertex, FadeL));
+}
+
 enum Flag : int { Additive = 1, Wrap = 2, OpaqueOut = 4 };
 
 struct Params {
@@ -366,10 +380,6 @@ void GlRenderer::Impl::Init() {
     BlurSource = glGetUniformLocation(BlurProgram, "uSource");
 
     glGenVertexArrays(1, &EmptyVao);
-    const auto attribute = [](GLuint index, GLint size, std::size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
-    };
     for (Buffers& b : Ring) {
         glGenVertexArrays(1, &b.Vao);
         glGenBuffers(1, &b.Vertices);
@@ -377,12 +387,7 @@ void GlRenderer::Impl::Init() {
         glBindVertexArray(b.Vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.Vertices);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
-        attribute(0, 3, offsetof(Vertex, Px));
-        attribute(1, 2, offsetof(Vertex, U));
-        attribute(2, 2, offsetof(Vertex, Lx));
-        attribute(3, 4, offsetof(Vertex, R));
-        attribute(4, 4, offsetof(Vertex, Clip));
-        attribute(5, 4, offsetof(Vertex, FadeL));
+        SetVertexLayout();
     }
     glBindVertexArray(0);
 
@@ -962,6 +967,14 @@ void GlRenderer::DrawText(const TextDraw& draw) {
 
 Vector2 GlRenderer::MeasureText(const TextDraw& draw) { return impl_->Texts.Get(draw).Size; }
 
+float GlRenderer::FittedFontSize(const TextDraw& draw) {
+    if (!draw.ShrinkToFit || draw.Scale <= 0) return draw.FontSize;
+    const int pixels = impl_->Texts.Get(draw).PixelSize;
+    // Unshrunk: the size asked for, not its rounding to whole pixels.
+    if (pixels >= std::max(1, static_cast<int>(std::lround(draw.FontSize * draw.Scale)))) return draw.FontSize;
+    return static_cast<float>(pixels) / draw.Scale;
+}
+
 void GlRenderer::EndFrame() {
     Impl& r = *impl_;
     r.FinishCamera();
@@ -1066,6 +1079,64 @@ std::shared_ptr<Texture> GlRenderer::BlurTexture(const Texture& source, int step
     glEnable(GL_BLEND);
     glBindVertexArray(0);
     return current;
+}
+
+void GlRenderer::WarmUpShaders() {
+    Impl& r = *impl_;
+    // Drivers finish compiling a program for the state it is drawn in on its first draw. Each
+    // program draws once in each state a frame draws it in, into a scratch pixel nobody sees.
+    const std::shared_ptr<GlTexture> target =
+        r.MakeTexture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, "Shader warm-up", false);
+    glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
+    glViewport(0, 0, 1, 1);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+
+    // One triangle over the whole target in the frame's vertex layout.
+    std::array<Vertex, 3> triangle{};
+    const float corners[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+    for (std::size_t i = 0; i < triangle.size(); ++i) {
+        Vertex& v = triangle[i];
+        v.Px = corners[i][0];
+        v.Py = corners[i][1];
+        v.R = v.G = v.B = v.A = 1;
+        v.Clip = 1;
+    }
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(triangle), triangle.data(), GL_STATIC_DRAW);
+    SetVertexLayout();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.White->Id());
+    const Matrix4x4 identity(1);
+    for (const Impl::DrawProgram* program : {&r.Scene, &r.Overlay}) {
+        glUseProgram(program->Id);
+        glUniformMatrix4fv(program->ViewProjection, 1, GL_FALSE, &identity[0][0]);
+        for (const bool blend : {false, true}) {
+            if (blend) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+    }
+    glBindVertexArray(r.EmptyVao);
+    glUseProgram(r.BlurProgram);
+    glDisable(GL_BLEND);
+    const float one = 1;
+    glUniform1i(r.BlurSource, 0);
+    glUniform2f(r.BlurStep, 0, 0);
+    glUniform1i(r.BlurTaps, 1);
+    glUniform1fv(r.BlurWeights, 1, &one);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glFinish();
+
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_BLEND);
 }
 
 void GlRenderer::Present(int width, int height) {

@@ -54,6 +54,10 @@ public:
     void DrawUi(const UiDraw& draw) override;
     void DrawText(const TextDraw& draw) override;
     Vector2 MeasureText(const TextDraw& draw) override;
+    float FittedFontSize(const TextDraw& draw) override;
+    // Draws with every program in every blend state a frame uses into a 1 × 1 scratch target,
+    // then waits for the driver: its lazy compilation happens here rather than in a frame.
+    void WarmUpShaders() override;
     void EndFrame() override;
 
     std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) override;

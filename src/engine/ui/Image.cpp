@@ -13,6 +13,15 @@ Vector2 Sprite::PixelSize() const {
             static_cast<float>(TextureData->Height()) * Uv.Height};
 }
 
+Material* Image::OwnMaterial() {
+    if (!material_) return nullptr;
+    if (material_ != ownMaterial_) {
+        ownMaterial_ = std::make_shared<Material>(*material_);
+        material_ = ownMaterial_;
+    }
+    return ownMaterial_.get();
+}
+
 void Image::SetNativeSize() {
     GetRect().SetSize(sprite_.PixelSize());
 }

@@ -50,6 +50,9 @@ public:
     void SetMaterial(std::shared_ptr<const Material> material) { material_ = std::move(material); }
     MaterialPropertyBlock& Properties() { return properties_; }
     const MaterialPropertyBlock& Properties() const { return properties_; }
+    // This image's own copy of its material, made on first use and kept until SetMaterial (null
+    // without a material): changing it leaves the images that share the original alone.
+    Material* OwnMaterial();
 
     // Sets the rectangle's size to the sprite's pixel size.
     void SetNativeSize();
@@ -63,6 +66,7 @@ private:
 
     Sprite sprite_;
     std::shared_ptr<const Material> material_;
+    std::shared_ptr<Material> ownMaterial_;  // material_ once OwnMaterial made it
     MaterialPropertyBlock properties_;
     FillMethod fillMethod_ = FillMethod::None;
     FillOrigin fillOrigin_ = FillOrigin::Start;

@@ -87,6 +87,22 @@ Vector2 MonospaceMeasure(const TextDraw& draw) {
     return {widest, static_cast<float>(lines) * lineHeight};
 }
 
+float MonospaceFittedFontSize(const TextDraw& draw) {
+    const auto fits = [&draw](float size) {
+        TextDraw trial = draw;
+        trial.FontSize = size;
+        const Vector2 measured = MonospaceMeasure(trial);
+        return measured.y <= draw.ScreenRect.Height && (draw.Wrap || measured.x <= draw.ScreenRect.Width);
+    };
+    if (!draw.ShrinkToFit || fits(draw.FontSize)) return draw.FontSize;
+    const float scale = draw.Scale > 0 ? draw.Scale : 1;
+    const int largest = std::max(1, static_cast<int>(std::lround(draw.FontSize * scale)));
+    const int smallest = std::clamp(static_cast<int>(std::lround(draw.MinFontSize * scale)), 1, largest);
+    for (int pixels = largest - 1; pixels > smallest; --pixels)
+        if (fits(static_cast<float>(pixels) / scale)) return static_cast<float>(pixels) / scale;
+    return static_cast<float>(smallest) / scale;
+}
+
 void Text::Awake() {
     Graphic::Awake();
     SetRaycastTarget(false);
@@ -111,14 +127,39 @@ TextDraw Text::MakeDraw() const {
     return draw;
 }
 
+Vector2 Text::Measure(const TextDraw& draw) const {
+    IRenderer* renderer = App().GetRenderer();
+    return renderer ? renderer->MeasureText(draw) : MonospaceMeasure(draw);
+}
+
 Vector2 Text::PreferredSize(float width) const {
     TextDraw draw = MakeDraw();
     draw.Scale = 1;  // measured in canvas units
     draw.ShrinkToFit = false;
     draw.Wrap = wrap_ && width >= 0;
     draw.ScreenRect = {0, 0, width >= 0 ? width : 1e9f, 1e9f};
+    return Measure(draw);
+}
+
+float Text::FittedFontSize() const {
+    if (!shrink_) return fontSize_;
+    TextDraw draw = MakeDraw();
+    draw.Scale = 1;
+    const Vector2 size = GetRect().Size();
+    draw.ScreenRect = {0, 0, size.x, size.y};
     IRenderer* renderer = App().GetRenderer();
-    return renderer ? renderer->MeasureText(draw) : MonospaceMeasure(draw);
+    return renderer ? renderer->FittedFontSize(draw) : MonospaceFittedFontSize(draw);
+}
+
+float Text::MeasureWidth(std::string_view message) const {
+    TextDraw draw = MakeDraw();
+    draw.Text = message;
+    draw.FontSize = FittedFontSize();
+    draw.Scale = 1;
+    draw.ShrinkToFit = false;
+    draw.Wrap = false;
+    draw.ScreenRect = {0, 0, 1e9f, 1e9f};
+    return Measure(draw).x;
 }
 
 void Text::Draw(DrawContext& context) const {

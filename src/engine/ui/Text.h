@@ -4,6 +4,7 @@
 // Without a renderer (plain unit tests) sizes come from MonospaceMeasure.
 
 #include <string>
+#include <string_view>
 
 #include "engine/Component.h"
 #include "engine/Render.h"
@@ -16,6 +17,10 @@ namespace TOVAMI::Engine::UI {
 // high; wrapping breaks at the last space that fits, else between characters; rich-text tags
 // take no room. Returns the size in pixels (layout units × Scale). Headless renderers use it.
 Vector2 MonospaceMeasure(const TextDraw& draw);
+// The size MonospaceMeasure's text shrinks to with ShrinkToFit: as the desktop layout, the largest
+// whole pixel size down to MinFontSize that fits ScreenRect (MinFontSize when none does), in
+// layout units; FontSize when it fits or without ShrinkToFit.
+float MonospaceFittedFontSize(const TextDraw& draw);
 
 class Text final : public Graphic {
 public:
@@ -63,6 +68,12 @@ public:
     // The size the text takes, canvas units: unwrapped, or wrapped at `width` when given.
     Vector2 PreferredSize(float width = -1) const;
     float PreferredHeight() const { return PreferredSize(GetRect().Size().x).y; }
+    // The size the text is drawn at, canvas units: FontSize, or with ShrinkToFit the size it
+    // shrinks to in its rectangle.
+    float FittedFontSize() const;
+    // The width of `message` on one line in this text's font, fitted size and letter spacing,
+    // canvas units (rich-text tags take no room when RichText is on).
+    float MeasureWidth(std::string_view message) const;
 
     // Text blocks are not raycast targets unless asked.
     void Draw(DrawContext& context) const override;
@@ -72,6 +83,7 @@ protected:
 
 private:
     TextDraw MakeDraw() const;
+    Vector2 Measure(const TextDraw& draw) const;  // through the renderer, else MonospaceMeasure
 
     std::string text_;
     std::string font_;

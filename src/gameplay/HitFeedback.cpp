@@ -122,11 +122,23 @@ Engine::Audio::HitSoundPlayer* HitSoundManager::Player() const {
 }
 
 void HitSoundManager::OnAwake() {
-    Global::GlobalSettings settings = Global::GlobalSettings::CurrentSettings();
+    LoadChosenSounds(Global::GlobalSettings::CurrentSettings());
+    RefreshVolumes();
+    // A new choice or volume applies at once, also in the middle of a play.
+    settings_.Follow([this](const Global::GlobalSettings& settings) {
+        LoadChosenSounds(settings);
+        RefreshVolumes();
+    });
+}
+
+void HitSoundManager::LoadChosenSounds(const Global::GlobalSettings& current) {
+    Global::GlobalSettings settings = current;
     bool reset = false;
     for (int i = 0; i < 3; ++i) {
-        const std::string_view category = NoteTypes::HitSoundCategories[static_cast<std::size_t>(i)];
+        const auto index = static_cast<std::size_t>(i);
         std::string& id = SoundIdSetting(settings, i);
+        if (id == chosen_[index]) continue;  // loaded already
+        const std::string_view category = NoteTypes::HitSoundCategories[index];
         const bool locked = id != "Default" && !view_->IsHitSoundUnlocked(id, category);
         Engine::Audio::ClipPtr clip =
             locked ? nullptr : Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
@@ -136,12 +148,13 @@ void HitSoundManager::OnAwake() {
             clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, "Default"));
         }
         SetHitSound(i, std::move(clip));
+        chosen_[index] = id;
     }
     if (reset) Global::GlobalSettings::SaveSettings(settings);
-    RefreshVolumes();
 }
 
 void HitSoundManager::OnDestroy() {
+    settings_.Reset();
     Engine::Audio::HitSoundPlayer* player = Player();
     for (int& id : _lowLatencyIds) {
         if (player && id >= 0) player->Unload(id);

@@ -15,6 +15,7 @@
 #include "engine/audio/HitSoundPlayer.h"
 #include "common/Judgement.h"
 #include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
 #include "gameplay/Wiring.h"
 
 namespace TOVAMI::Engine {
@@ -135,17 +136,21 @@ public:
     const Engine::Audio::HitPlayOptions& PlayOptions() const { return view_->Feedback._lowLatencyOptions; }
 
 protected:
-    // Loads the chosen sounds (a missing or locked choice falls back to "Default", saved) and
-    // applies the volume.
+    // Loads the chosen sounds and applies the volume, and again whenever the settings change.
     void OnAwake() override;
     // The sounds leave the low-latency player with the manager.
     void OnDestroy() override;
 
 private:
+    // Loads the sounds `settings` choose that are not loaded yet; a missing or locked choice falls
+    // back to "Default", which is saved.
+    void LoadChosenSounds(const Global::GlobalSettings& settings);
     // The low-latency player of the application, or null without sound.
     Engine::Audio::HitSoundPlayer* Player() const;
 
     Wired<View> view_;
+    SettingsSubscription settings_;
+    std::array<std::string, 3> chosen_;  // the sound id loaded at each index
     std::array<Engine::Audio::ClipPtr, 3> _lowLatencySounds{};
     std::array<int, 3> _lowLatencyIds{-1, -1, -1};  // sound ids in the player; -1: not loaded
 };

@@ -115,10 +115,9 @@ void LevelManager::OnAwake() {
         session.MusicLength = LatestNoteEnd(session.Chart.get());
     }
 
-    const Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
-    if (mMusicSource) mMusicSource->SetVolume(settings.MusicVolume);
-    if (mVideoMusicSource) mVideoMusicSource->SetVolume(settings.UIVolume);
-    session.Feedback.HitFxSize = settings.HitFxSize;
+    ApplySettings(Global::GlobalSettings::CurrentSettings());
+    // The volumes and the effect size follow a change at once, also in the middle of a play.
+    settings_.Follow([this](const Global::GlobalSettings& settings) { ApplySettings(settings); });
 
     // The tempo phase goes into a private copy, so the shared material stays untouched.
     const std::shared_ptr<Engine::Material>& shared = view.mBackGroundApplique.SharedMaterial();
@@ -126,6 +125,12 @@ void LevelManager::OnAwake() {
     view.mBackGroundApplique.SetSharedMaterial(appliqueMaterial_);
     // The previous scene's objects are gone with it; nothing else needs reclaiming here.
     ready_ = true;
+}
+
+void LevelManager::ApplySettings(const Global::GlobalSettings& settings) {
+    if (mMusicSource) mMusicSource->SetVolume(settings.MusicVolume);
+    if (mVideoMusicSource) mVideoMusicSource->SetVolume(settings.UIVolume);
+    view_->Session.Feedback.HitFxSize = settings.HitFxSize;
 }
 
 void LevelManager::Start() {
@@ -205,6 +210,7 @@ void LevelManager::OnFrame() {
 }
 
 void LevelManager::OnDestroy() {
+    settings_.Reset();
     // Volume tweens name the sources by address; they must not outlive them.
     if (mMusicSource) App().GetTweens().Kill(&*mMusicSource);
     if (mVideoMusicSource) App().GetTweens().Kill(&*mVideoMusicSource);

@@ -17,6 +17,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
 #include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -97,9 +98,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The players' volumes and the hit-effect size of `settings`.
+    void ApplySettings(const Global::GlobalSettings& settings);
     void MissUnjudgedNotes();
 
     Wired<View> view_;
+    SettingsSubscription settings_;
     std::shared_ptr<Engine::Material> appliqueMaterial_;
     bool ready_ = false;  // a level was handed in and the scene was set up for it
 };

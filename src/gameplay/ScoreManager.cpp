@@ -42,13 +42,20 @@ void ScoreManager::OnAwake() {
         completeMusicSource.emplace(audio->GetMixer());
         if (hud.completeSound) completeMusicSource->SetClip(hud.completeSound);
     }
+    // A sting that plays follows a change of the music volume.
+    settings_.Follow([this](const Global::GlobalSettings& settings) {
+        if (completeMusicSource && completeMusicSource->IsPlaying()) completeMusicSource->SetVolume(settings.MusicVolume);
+    });
 }
 
 void ScoreManager::Start() {
     if (const auto& chart = view_->Session.Chart) BeginRecord(chart->NoteCount);
 }
 
-void ScoreManager::OnDestroy() { Unsubscribe(); }
+void ScoreManager::OnDestroy() {
+    settings_.Reset();
+    Unsubscribe();
+}
 
 void ScoreManager::Unsubscribe() {
     if (subscription_ != 0) view_->Judgement.OnNoteJudged.Remove(subscription_);

@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/HudClips.h"
 #include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
 #include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -79,7 +80,8 @@ private:
     void Unsubscribe();
 
     Wired<View> view_;
-    int subscription_ = 0;
+    SettingsSubscription settings_;
+    int subscription_ = 0;  // on the judgement's OnNoteJudged
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

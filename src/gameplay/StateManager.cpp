@@ -56,6 +56,12 @@ void StateManager::OnAwake() {
             loopSource->SetLoop(true);
         }
     }
+    // While the pause panel is open its music follows a change of the music volume.
+    settings_.Follow([this](const Global::GlobalSettings& settings) {
+        if (!loopSource || !view_->Hud.pausePanel.Interactable()) return;
+        App().GetTweens().Kill(&*loopSource);
+        loopSource->SetVolume(settings.MusicVolume);
+    });
 }
 
 void StateManager::Start() {
@@ -70,6 +76,7 @@ void StateManager::Update() {
 }
 
 void StateManager::OnDestroy() {
+    settings_.Reset();
     if (loopSource) App().GetTweens().Kill(&*loopSource);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/HudClips.h"
 #include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
 #include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -94,6 +95,7 @@ private:
     Engine::Task<> CO_Continue();
 
     Wired<View> view_;
+    SettingsSubscription settings_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

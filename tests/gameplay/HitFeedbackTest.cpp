@@ -200,6 +200,26 @@ TEST_F(HitSounds, MissingChoiceFallsBackToDefaultAndIsSaved) {
     EXPECT_EQ(stored.FlickSoundResId, "Default");
 }
 
+TEST_F(HitSounds, ANewChoiceAppliesAtOnceUntilTheManagerIsGone) {
+    StartManager();
+    const auto load = [](const char* name) {
+        return Engine::Resources::Load<Engine::Audio::AudioClip>(std::string("Sounds/HitSounds/") + name);
+    };
+    using Global::GlobalSettings;
+    GlobalSettings::Change([](GlobalSettings& s) { s.ClickSoundResId = "Default"; });
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Default"));
+    GlobalSettings::Change([](GlobalSettings& s) { s.ClickSoundResId = "Wood"; });
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Wood"));
+    // A choice that does not exist falls back and is saved, as when the play starts.
+    GlobalSettings::Change([](GlobalSettings& s) { s.FlickSoundResId = "Gone"; });
+    EXPECT_EQ(manager_->HitSound(2), load("NoteSFX_Flick_Default"));
+    EXPECT_EQ(GlobalSettings::CurrentSettings().FlickSoundResId, "Default");
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Wood")) << "the other choices stay";
+
+    Engine::DestroyImmediate(manager_->GetNode());
+    EXPECT_TRUE(GlobalSettings::Changed().Empty()) << "a destroyed manager no longer listens";
+}
+
 TEST_F(HitSounds, PlaysWithTheSettingsVolumeAndCountsPlays) {
     StartManager();
     EXPECT_EQ(manager_->PlayOptions().Volume, 0.5f);
@@ -259,7 +279,7 @@ TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
     Frames(2);
     EXPECT_NEAR(PeakOf(*device_), 2 * single, 0.01f) << "two hits overlap instead of restarting one voice";
 
-    // The settings screen lowers the volume to nothing, then raises it.
+    // The settings lower the volume to nothing, then raise it.
     Frames(10);
     struct Step {
         float volume;
@@ -267,8 +287,7 @@ TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
     };
     for (const Step step : {Step{0.005f, false}, Step{0.25f, true}}) {
         Global::GlobalSettings::Change([&](Global::GlobalSettings& s) { s.HitSoundVolume = step.volume; });
-        manager_->RefreshVolumes();
-        EXPECT_EQ(manager_->PlayOptions().Volume, step.volume);
+        EXPECT_EQ(manager_->PlayOptions().Volume, step.volume) << "the volume follows the settings";
         device_->ClearCaptured();
         manager_->Play(0);
         Frames(2);

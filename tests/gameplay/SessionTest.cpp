@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "gameplay/GameHud.h"
 #include "gameplay/GameScene.h"
+#include "gameplay/HitFeedback.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/ResultManager.h"
@@ -367,6 +368,39 @@ TEST(Session, RestartBuildsAFreshSessionOfTheSameLevel) {
         EXPECT_NE(ScoreManager::Instance()->CurrentScoreRecord, oldRecord) << "a new score record";
     }
     EXPECT_TRUE(session.Requests.empty()) << "restart reloads directly";
+}
+
+TEST(Session, VolumesAndEffectSizeFollowTheSettingsUntilTheSceneIsGone) {
+    using Global::GlobalSettings;
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepSeconds(1.0);
+    GlobalSettings settings;
+    settings.MusicVolume = 0.3f;
+    settings.UIVolume = 0.2f;
+    settings.HitFxSize = 2.0f;
+    GlobalSettings::UseSettings(settings);
+    EXPECT_EQ(session.Level().MusicSource()->Volume(), 0.3f);
+    ASSERT_TRUE(session.Level().mVideoMusicSource);
+    EXPECT_EQ(session.Level().mVideoMusicSource->Volume(), 0.2f);
+    Gameplay::Managers::HitEffectManager& effects = *Gameplay::Managers::HitEffectManager::Instance();
+    Engine::Node& track = session.Level().Tracks()[0]->GetNode();
+    effects.ShowHitEffect(Gameplay::HitAccuracy::Precise, track, {0, 0, 0}, {0, 0, 0});
+    EXPECT_EQ(track.Child(track.ChildCount() - 1).LocalScale(), Engine::Vector3(2)) << "effects take the new size";
+
+    // The pause music follows while the panel is open.
+    session.State().PauseGame();
+    session.StepSeconds(1.0);
+    ASSERT_TRUE(session.Hud().pausePanel.Interactable());
+    settings.MusicVolume = 0.6f;
+    GlobalSettings::UseSettings(settings);
+    ASSERT_TRUE(session.State().loopSource);
+    EXPECT_EQ(session.State().loopSource->Volume(), 0.6f);
+
+    session.Host().App().GetScenes().Register("Scenes/Elsewhere", [](Engine::Scene&) {});
+    session.Host().App().GetScenes().LoadScene("Scenes/Elsewhere");
+    session.Host().Step();
+    EXPECT_TRUE(GlobalSettings::Changed().Empty()) << "the play's managers stop listening with their scene";
 }
 
 TEST(Session, BackGoesToTheReturnTarget) {

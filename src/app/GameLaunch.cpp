@@ -92,7 +92,8 @@ int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
         if (finished_) return;
         finished_ = true;
         if (scene == Global::SceneDatabase::Result) {
-            if (const auto record = Gameplay::Managers::ResultManager::ScoreRecord()) recordLine_ = FormatRecord(*record);
+            const auto record = Gameplay::Managers::ResultManager::ScoreRecord();
+            if (record) recordLine_ = FormatRecord(*record);
         }
         app.Quit();
     };

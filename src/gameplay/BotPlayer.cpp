@@ -132,7 +132,8 @@ SessionPlacement::Pose SessionPlacement::TrackPose(int index, float t, int depth
                 parent.Rotation * node.LocalRotation()};
     }
     const Quaternion rotation = pose->Rotation();
-    return {parent.World * Engine::TRS(pose->Position, rotation, Vector3(pose->GlobalScale)), parent.Rotation * rotation};
+    return {parent.World * Engine::TRS(pose->Position, rotation, Vector3(pose->GlobalScale)),
+            parent.Rotation * rotation};
 }
 
 Matrix4x4 SessionPlacement::TrackWorld(int track, float time) const { return TrackPose(track, time, 0).World; }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Input.h"
 #include "chart/ChartData.h"
+#include "engine/Input.h"
 #include "engine/Math.h"
 
 namespace TOVAMI::Gameplay::Controls {

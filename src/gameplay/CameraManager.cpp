@@ -43,7 +43,8 @@ void CameraManager::UpdateEvents() {
     if (!_data) return;
     const PlaySession& session = view_->Session;
     const float aspect = static_cast<float>(session.ScreenSize[0]) / static_cast<float>(session.ScreenSize[1]);
-    const Placement::CameraPose pose = Placement::EvaluateCamera(*_data, session.NowTime, session.CustomEasings(), aspect);
+    const Placement::CameraPose pose =
+        Placement::EvaluateCamera(*_data, session.NowTime, session.CustomEasings(), aspect);
     Engine::Node& node = view_->targetCamera.GetNode();
     node.SetLocalPosition(pose.Position);
     node.SetLocalRotation(Engine::Euler(pose.EulerAngles));

@@ -175,7 +175,8 @@ Controls::TrackControl::Parts MakeTrack(const std::shared_ptr<Looks>& looks, Nod
 }
 
 // A head renderer with its normal and highlighted materials on a new visual node.
-Controls::NoteVisual::Parts MakeHead(Node& node, MeshPtr mesh, const MaterialPtr& normal, const MaterialPtr& highlight) {
+Controls::NoteVisual::Parts MakeHead(Node& node, MeshPtr mesh, const MaterialPtr& normal,
+                                     const MaterialPtr& highlight) {
     MeshRenderer& head = node.AddComponent<MeshRenderer>();
     head.SetMesh(std::move(mesh));
     head.SetSharedMaterial(normal);
@@ -292,8 +293,12 @@ void BuildGameScene(Engine::Scene& scene) {
     pools.Init({.poolTransform = pool,
                 .clickTemplate = HeadTemplate(looks, "Click", &Looks::click, &Looks::clickLit),
                 .dragTemplate = HeadTemplate(looks, "Drag", &Looks::drag, &Looks::dragLit),
-                .dFlickTemplate = [looks](Node& parent) -> Controls::NoteVisual& { return MakeDFlickVisual(*looks, parent); },
-                .holdTemplate = [looks](Node& parent) -> Controls::NoteVisual& { return MakeHoldVisual(*looks, parent); },
+                .dFlickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
+                    return MakeDFlickVisual(*looks, parent);
+                },
+                .holdTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
+                    return MakeHoldVisual(*looks, parent);
+                },
                 .flickTemplate = HeadTemplate(looks, "Flick", &Looks::flick, &Looks::flickLit)});
     effects.Init({.Feedback = session.Feedback,
                   .hitEffects = {Managers::HitEffectManager::DefaultEffect(HitAccuracy::Precise),
@@ -311,7 +316,10 @@ void BuildGameScene(Engine::Scene& scene) {
                                .Sounds = sounds,
                                .Haptics = haptics,
                                .HapticVolumes = Managers::DataManager::JudgeNoteHapticVolumes}});
-    camera.Init({.Session = session, .baseTransform = rig, .backGroundTransform = backPlane.GetNode(), .targetCamera = gameCamera});
+    camera.Init({.Session = session,
+                 .baseTransform = rig,
+                 .backGroundTransform = backPlane.GetNode(),
+                 .targetCamera = gameCamera});
     judgement.Init({.Session = session, .GameCamera = gameCamera, .Camera = camera});
     progress.Init({.Session = session});
 

@@ -94,7 +94,6 @@ public:
     // Forgets every cached picture (holders keep theirs).
     void UnloadAssets();
 
-
 private:
     TexturePtr LoadFrom(const std::string& path) const;
 

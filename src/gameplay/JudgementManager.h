@@ -3,9 +3,6 @@
 // onto the tracks' touch areas; the earliest open notes of the touched tracks (and all within
 // 10 ms of them) whose type accepts that kind of touch are marked as hit.
 
-#include <array>
-#include <vector>
-
 #include "chart/ChartData.h"
 #include "common/SceneSingleton.h"
 #include "engine/Camera.h"

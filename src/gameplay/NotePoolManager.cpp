@@ -21,8 +21,8 @@ void NotePoolManager::Init(const View& view) {
             visual.Prime();
             return visual;
         };
-        PoolDict[static_cast<std::size_t>(type)] =
-            std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(std::move(primed), PoolLength, view.poolTransform);
+        PoolDict[static_cast<std::size_t>(type)] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(
+            std::move(primed), PoolLength, view.poolTransform);
     }
 }
 

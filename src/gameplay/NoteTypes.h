@@ -48,7 +48,8 @@ struct NoteRole {
 };
 
 struct NoteTypeInfo {
-    using MakeControl = std::unique_ptr<Controls::NoteControl> (*)(const Data::NoteData&, Controls::TrackControl&);
+    using MakeControl = std::unique_ptr<Controls::NoteControl> (*)(const Data::NoteData&,
+                                                                   Controls::TrackControl&);
 
     Data::NoteType Type;
     std::string_view Name;

@@ -41,7 +41,9 @@ std::optional<TrackPose> EvaluateTrack(const Data::TrackData& track, float time,
                      .Alpha = std::clamp(alpha, 0.0f, 1.0f)};
 }
 
-RigPose UnboundRig() { return {Engine::Vector3(0, 0, -10), Engine::IdentityRotation(), Engine::Vector3(1)}; }
+RigPose UnboundRig() {
+    return {Engine::Vector3(0, 0, -10), Engine::IdentityRotation(), Engine::Vector3(1)};
+}
 
 RigPose RigOnTrack(const Engine::Matrix4x4& trackWorld, const Engine::Quaternion& trackRotation) {
     // The lossy scale: the world matrix with the rotation taken out, read on its diagonal.

@@ -81,7 +81,7 @@ public:
     float NowBpm = 120;
     float MusicLength = 1;  // seconds: the clip's length, or the latest note end without a clip
     std::array<std::int32_t, 2> ScreenSize{1920, 1080};
-    float _bpmDuringTime = 0;  // beat phase of the background applique
+    float _bpmDuringTime = 0;                     // beat phase of the background applique
     std::vector<Controls::TrackControl*> Tracks;  // the live tracks, in chart order
     // The chart's custom easing curves; null without a chart.
     const Data::CustomEasingList* CustomEasings() const { return Chart ? &Chart->CustomEasings : nullptr; }

@@ -44,7 +44,8 @@ void ScoreManager::OnAwake() {
     }
     // A sting that plays follows a change of the music volume.
     settings_.Follow([this](const Global::GlobalSettings& settings) {
-        if (completeMusicSource && completeMusicSource->IsPlaying()) completeMusicSource->SetVolume(settings.MusicVolume);
+        if (completeMusicSource && completeMusicSource->IsPlaying())
+            completeMusicSource->SetVolume(settings.MusicVolume);
     });
 }
 

@@ -26,7 +26,8 @@ TrackControl::~TrackControl() = default;
 
 void TrackControl::UpdateTrackEvents() {
     const float t = Play.Session.NowTime;
-    const std::optional<Placement::TrackPose> pose = Placement::EvaluateTrack(CurrentData, t, Play.Session.CustomEasings());
+    const std::optional<Placement::TrackPose> pose =
+        Placement::EvaluateTrack(CurrentData, t, Play.Session.CustomEasings());
     if (!pose) return;
 
     NowScale = pose->NowScale();

@@ -152,8 +152,10 @@ protected:
                 const Controls::TrackControl& track = *session.Tracks[i];
                 const Engine::Matrix4x4 predicted = placement->TrackWorld(static_cast<int>(i), t);
                 const Engine::Matrix4x4& live = track.GetNode().LocalToWorldMatrix();
-                for (int c = 0; c < 4; ++c) ExpectNear(Engine::Vector3(predicted[c]), Engine::Vector3(live[c]), "track", t);
-                EXPECT_EQ(placement->TrackScale(static_cast<int>(i), t), track.NowScale) << "track " << i << " at " << t;
+                for (int c = 0; c < 4; ++c)
+                    ExpectNear(Engine::Vector3(predicted[c]), Engine::Vector3(live[c]), "track", t);
+                EXPECT_EQ(placement->TrackScale(static_cast<int>(i), t), track.NowScale)
+                    << "track " << i << " at " << t;
                 ++compared.TrackPoses;
                 // A point on the track's judgement line, seen through the camera.
                 const Engine::Vector3 world = track.GetNode().TransformPoint(Engine::Vector3(1, 0, 0));
@@ -171,7 +173,8 @@ protected:
     // Large coordinates carry proportionally large rounding.
     static void ExpectNear(const Engine::Vector3& predicted, const Engine::Vector3& live, const char* what, float t) {
         for (int a = 0; a < 3; ++a)
-            EXPECT_NEAR(predicted[a], live[a], 1e-4f * (1 + std::fabs(live[a]))) << what << " axis " << a << " at " << t;
+            EXPECT_NEAR(predicted[a], live[a], 1e-4f * (1 + std::fabs(live[a])))
+                << what << " axis " << a << " at " << t;
     }
 
     Testing::TempFolder folder_ = Testing::TempFolder::ForCurrentTest();

@@ -326,7 +326,8 @@ TEST(Session, NotesTheMusicEndsBeforeCountAsMissed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The click at 50 s lies beyond the music.
-        Session session(20, MakeLevel(ChartBuilder().Track().Drag(2.0f).Click(50.0f).Build(), SilentClip(c.clipSeconds)));
+        Session session(20,
+                        MakeLevel(ChartBuilder().Track().Drag(2.0f).Click(50.0f).Build(), SilentClip(c.clipSeconds)));
         if (c.hitTheDrag) {
             session.RunLeadIn();
             session.StepUntilNow(1.97f);

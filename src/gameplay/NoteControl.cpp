@@ -24,13 +24,18 @@ constexpr float ReturnDelay = 0.2f;
 // ---- NoteControl ---------------------------------------------------------------------------
 
 NoteControl::NoteControl(const Data::NoteData& data, TrackControl& track)
-    : CurrentData(data), Track(track), Play(track.Play), HitTime(data.HitTime), HoldTime(data.HoldTime) {
+    : CurrentData(data),
+      Track(track),
+      Play(track.Play),
+      NowTime(track.Play.Session.NowTime),
+      HitTime(data.HitTime),
+      HoldTime(data.HoldTime) {
     StartDistance = track.GetDistance(HitTime);
     EndDistance = track.GetDistance(HitTime + HoldTime);
 }
 
 void NoteControl::OnUpdate() {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     const bool hide = (now > HitTime + HoldTime + ReturnDelay && CanReturnNote()) ||
                       CalculateNoteHeight() > Track.NowScale;
     if (hide) {
@@ -50,7 +55,7 @@ void NoteControl::OnUpdate() {
 bool NoteControl::IsFinished() const {
     if (NoteInstance) return false;
     if (!(IsJudged || (IsFake() && isFakeOutOfTime))) return false;
-    return Play.Session.NowTime > HitTime + HoldTime + ReturnDelay && CanReturnNote();
+    return NowTime > HitTime + HoldTime + ReturnDelay && CanReturnNote();
 }
 
 // A fake note is never judged; its (invisible) visual goes back once it has ended, like a judged one.
@@ -63,7 +68,7 @@ bool NoteControl::HitNote() {
 }
 
 void NoteControl::UpdateNoteMiss() {
-    if (!IsJudged && !IsFake() && Play.Session.NowTime > HitTime + Play.Judgement.BlurRange())
+    if (!IsJudged && !IsFake() && NowTime > HitTime + Play.Judgement.BlurRange())
         JudgeNote(HitAccuracy::Miss);
 }
 
@@ -101,7 +106,7 @@ void NoteControl::UpdateNoteTransform() {
 }
 
 void NoteControl::UpdateNoteRender() {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     const float end = HitTime + HoldTime;
     float alpha;
     if (IsJudged) {
@@ -120,12 +125,12 @@ void NoteControl::UpdateNoteRender() {
 
 float NoteControl::CalculateNoteHeight() const {
     // A hold's head stays on the judgement line once it has arrived.
-    if (Type() == NoteType::Hold && HitTime < Play.Session.NowTime) return 0;
+    if (Type() == NoteType::Hold && HitTime < NowTime) return 0;
     return (StartDistance - Track.NowDistance) * CurrentData.LocalSpeed;
 }
 
 void NoteControl::UpdateFakeFeature() {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     if (HitTime <= now && !isFakeOutOfTime) {
         isFakeOutOfTime = true;
         HitFakeNote();
@@ -170,13 +175,13 @@ void ClickControl::UpdateNoteJudge() {
 }
 
 bool ClickControl::IsInJudgeTime() const {
-    return Play.Session.NowTime >= HitTime - Play.Judgement.BlurRange();
+    return NowTime >= HitTime - Play.Judgement.BlurRange();
 }
 
 HitAccuracy ClickControl::GetAccuracy() const {
     // The touch was seen one frame before this update judges it.
     const float frame = 1.0f / static_cast<float>(Global::GlobalSettings::CurrentSettings().TargetFrameRate);
-    const float d = std::fabs(Play.Session.NowTime - frame - HitTime);
+    const float d = std::fabs(NowTime - frame - HitTime);
     if (d > Play.Judgement.GreatRange()) return HitAccuracy::Blur;
     if (d > Play.Judgement.PreciseRange()) return HitAccuracy::Great;
     return HitAccuracy::Precise;
@@ -185,11 +190,11 @@ HitAccuracy ClickControl::GetAccuracy() const {
 // ---- Drag and Flick ------------------------------------------------------------------------
 
 void DragControl::UpdateNoteJudge() {
-    if (IsPreJudged && !IsJudged && Play.Session.NowTime >= HitTime + HoldTime) JudgeNote(HitAccuracy::Precise);
+    if (IsPreJudged && !IsJudged && NowTime >= HitTime + HoldTime) JudgeNote(HitAccuracy::Precise);
 }
 
 bool DragControl::IsInJudgeTime() const {
-    return Play.Session.NowTime >= HitTime - Play.Judgement.PreciseRange();
+    return NowTime >= HitTime - Play.Judgement.PreciseRange();
 }
 
 // ---- DFlick --------------------------------------------------------------------------------
@@ -203,7 +208,7 @@ bool DFlickControl::CanReturnNote() const {
 
 void DFlickControl::UpdateNoteOthers() {
     if (CurrentData.DFlickNum == 0 && !IsFake() && !IsPreJudged &&
-        Play.Session.NowTime > HitTime + HoldTime + Play.Judgement.BlurRange())
+        NowTime > HitTime + HoldTime + Play.Judgement.BlurRange())
         OtherDFlick->CanJudge = false;  // the first half was missed: the second can only be missed
     if (!CanJudge) {
         TargetColor.r = 0.5f;
@@ -213,7 +218,7 @@ void DFlickControl::UpdateNoteOthers() {
 }
 
 void DFlickControl::UpdateNoteJudge() {
-    if (!IsPreJudged || IsJudged || Play.Session.NowTime < HitTime + HoldTime) return;
+    if (!IsPreJudged || IsJudged || NowTime < HitTime + HoldTime) return;
     const int num = CurrentData.DFlickNum;
     if (num == 0) {
         JudgeNote(HitAccuracy::Precise);
@@ -224,7 +229,7 @@ void DFlickControl::UpdateNoteJudge() {
 
 bool DFlickControl::IsInJudgeTime() const {
     const float early = CurrentData.DFlickNum != 0 ? Play.Judgement.PreciseRange() : Play.Judgement.BlurRange();
-    return Play.Session.NowTime >= HitTime - early;
+    return NowTime >= HitTime - early;
 }
 
 void DFlickControl::UpdateDFlickLine() {
@@ -237,7 +242,7 @@ void DFlickControl::UpdateDFlickLine() {
         show(false);
         return;
     }
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     if (now > OtherDFlick->HitTime && now > HitTime) {
         show(false);
         return;
@@ -273,7 +278,7 @@ void DFlickControl::UpdateDFlickLine() {
 // ---- Hold ----------------------------------------------------------------------------------
 
 bool HoldControl::IsInJudgeTime() const {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     const float blur = Play.Judgement.BlurRange();
     return HitTime - blur <= now && now <= HitTime + blur;
 }
@@ -287,17 +292,17 @@ bool HoldControl::HitNote() {
 }
 
 HitAccuracy HoldControl::GetAccuracy() const {
-    return std::fabs(Play.Session.NowTime - HitTime) > Play.Judgement.PreciseRange() ? HitAccuracy::Great
+    return std::fabs(NowTime - HitTime) > Play.Judgement.PreciseRange() ? HitAccuracy::Great
                                                                                           : HitAccuracy::Precise;
 }
 
 void HoldControl::UpdateNoteJudge() {
-    if (IsPreJudged && !IsJudged && Play.Session.NowTime >= HitTime + HoldTime && IsHolding)
+    if (IsPreJudged && !IsJudged && NowTime >= HitTime + HoldTime && IsHolding)
         JudgeNote(TargetAccuracy);
 }
 
 void HoldControl::UpdateNoteMiss() {
-    if (!IsJudged && !IsFake() && Play.Session.NowTime > HitTime + HoldTime + Play.Judgement.BlurRange())
+    if (!IsJudged && !IsFake() && NowTime > HitTime + HoldTime + Play.Judgement.BlurRange())
         JudgeNote(HitAccuracy::Miss);
 }
 
@@ -305,11 +310,11 @@ void HoldControl::UpdateNoteOthers() { UpdateHoldBody(); }
 
 bool HoldControl::DidHoldALot() const {
     const float freeTail = HoldTime > 0.4f ? HoldTime - 0.2f : 0.0f;
-    return didHold && Play.Session.NowTime >= HitTime + freeTail;
+    return didHold && NowTime >= HitTime + freeTail;
 }
 
 float HoldControl::CalculateHoldSize() const {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     float size = 0;
     if (!(now > HitTime + HoldTime)) {
         const float from = HitTime >= now ? StartDistance : Track.NowDistance;
@@ -336,7 +341,7 @@ void HoldControl::UpdateHoldBody() {
 }
 
 void HoldControl::UpdateNoteOthersForce() {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     const float missRange = Play.Judgement.MissRange();
     if (now < HitTime - missRange) return;
 
@@ -366,7 +371,7 @@ void HoldControl::UpdateNoteOthersForce() {
 }
 
 void HoldControl::UpdateHoldEffect(bool held) {
-    const float now = Play.Session.NowTime;
+    const float now = NowTime;
     if (now > HitTime + HoldTime - 0.1f) return;
     if (IsFake()) {
         if (now < HitTime) return;

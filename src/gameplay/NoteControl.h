@@ -25,6 +25,7 @@ public:
     const Data::NoteData& CurrentData;
     TrackControl& Track;
     const PlayContext& Play;  // the track's
+    const float& NowTime;     // the session's chart clock, read at every step
     float HitTime = 0;
     float HoldTime = 0;
     float StartDistance = 0;

@@ -45,7 +45,7 @@ public:
         IsPreJudged = true;
         return true;
     }
-    bool IsInJudgeTime() const override { return Play.Session.NowTime >= opensAt_; }
+    bool IsInJudgeTime() const override { return NowTime >= opensAt_; }
     void UpdateNoteJudge() override {}
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
 

@@ -28,6 +28,7 @@
 #include "engine/headless/RecordingRenderer.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/PlaySession.h"
 #include "profile/CatalogueIndex.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"
@@ -92,7 +93,7 @@ double DecodeOnce(const std::filesystem::path& file) {
     return Millis(start, Clock::now());
 }
 
-bool Started() { return LevelManager::Instance() && !LevelManager::Instance()->Tracks.empty(); }
+bool Started() { return LevelManager::Instance() && !LevelManager::Instance()->Tracks().empty(); }
 
 // Leaves the game scene and lets the decoding that went on behind it finish, so runs do not overlap.
 void Reset(Engine::Application& app) {
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
         song.Level->UsingChart = nullptr;
         Data::LevelDataHelper::LoadChart(*song.Level, harder);
         Data::LevelDataHelper::LoadMusicClipImmediate(*song.Level);
-        LevelManager::LevelData = song.Level;
+        Gameplay::PlayHandOff::RequestPlay(song.Level);
         app.GetScenes().LoadScene(Gameplay::GameSceneName);
         while (!Started()) app.RunFrame();
         starts.push_back(Millis(start, Clock::now()));
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
         song.Level->UsingChart = nullptr;
         song.Level->UsingMusicClip = nullptr;
         start = Clock::now();
+        Gameplay::PlayHandOff::RequestPlay(song.Level);
         auto scene = app.GetScenes().LoadSceneAsync(Gameplay::GameSceneName);
         scene->SetAllowSceneActivation(false);
         scene->WaitFor(Data::LevelDataHelper::LoadMusicClip(song.Level));

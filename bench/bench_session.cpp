@@ -40,6 +40,7 @@
 #include "gameplay/JudgementManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/PlaySession.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/TrackControl.h"
 #include "profile/CatalogueIndex.h"
@@ -344,7 +345,7 @@ struct NoteCensus {
 
 NoteCensus CountNotes(const LevelManager& level) {
     NoteCensus census;
-    for (const Gameplay::Controls::TrackControl* track : level.Tracks)
+    for (const Gameplay::Controls::TrackControl* track : level.Tracks())
         for (const auto& note : track->Notes) {
             if (note->NoteInstance) ++census.Visible;
             if (!note->IsFinished()) ++census.Unfinished;
@@ -427,7 +428,7 @@ int Run(const Options& options) {
 
     Engine::Node& managerNode = app.GetScenes().KeptScene().CreateNode("GameManager");
     Data::CatalogueIndex::LoadInto(managerNode.AddComponent<Global::GameManager>());
-    LevelManager::LevelData = level;
+    Gameplay::PlayHandOff::RequestPlay(level);
     bool ended = false;
     LevelManager::SceneRequest = [&ended](const Global::SceneName&) { ended = true; };
     Gameplay::RegisterGameScene(app.GetScenes());
@@ -435,7 +436,7 @@ int Run(const Options& options) {
 
     // The scene is up once its tracks exist.
     const bool started = host.StepUntil(
-        [] { return LevelManager::Instance() && !LevelManager::Instance()->Tracks.empty(); }, Fps * 5);
+        [] { return LevelManager::Instance() && !LevelManager::Instance()->Tracks().empty(); }, Fps * 5);
     if (!started) {
         std::fprintf(stderr, "bench_session: the game scene did not start\n");
         return 1;
@@ -446,6 +447,7 @@ int Run(const Options& options) {
     FrameProbe probe;
     ProgressManager* const progress = ProgressManager::Instance();
     LevelManager* const levelManager = LevelManager::Instance();
+    const float& NowTime = levelManager->Session().NowTime;
     JudgementManager* const judgement = JudgementManager::Instance();
     progress->SetEnabled(false);
     levelManager->SetEnabled(false);
@@ -482,15 +484,15 @@ int Run(const Options& options) {
     app.AddFrameHook(Engine::FramePhase::EndOfFrame, [&probe] { probe.FrameEnd = Clock::now(); });
 
     // Fingers: each held on its own track, circling 30 px around a point 4 units up the track.
-    const Engine::Camera* const camera = LevelManager::GameCamera();
+    const Engine::Camera* const camera = &levelManager->GameCamera();
     struct Finger {
         Engine::Vector2 Centre;
         float Phase;
     };
     std::vector<Finger> fingers;
     for (int f = 0; f < options.Fingers; ++f) {
-        const int t = (f * 3 + 1) % static_cast<int>(levelManager->Tracks.size());
-        const Engine::Node& node = levelManager->Tracks[static_cast<std::size_t>(t)]->GetNode();
+        const int t = (f * 3 + 1) % static_cast<int>(levelManager->Tracks().size());
+        const Engine::Node& node = levelManager->Tracks()[static_cast<std::size_t>(t)]->GetNode();
         const Engine::Vector3 screen = camera->WorldToScreenPoint(node.TransformPoint(Engine::Vector3(0, 4, 0)));
         fingers.push_back({Engine::Vector2(screen.x, screen.y), static_cast<float>(f) * 0.6f});
     }
@@ -522,10 +524,10 @@ int Run(const Options& options) {
     // counted on their own.
     long long warmupAllocations = 0;
     long long warmupFrames = 0;
-    while (ProgressManager::NowTime < options.Warmup && !ended) {
+    while (NowTime < options.Warmup && !ended) {
         const long long before = Bench::Allocations();
         host.Step();
-        if (ProgressManager::NowTime >= 1.0f) {
+        if (NowTime >= 1.0f) {
             warmupAllocations += Bench::Allocations() - before;
             ++warmupFrames;
         }
@@ -534,7 +536,7 @@ int Run(const Options& options) {
         std::fprintf(stderr, "bench_session: the play ended during the warm-up\n");
         return 1;
     }
-    const float measureStart = ProgressManager::NowTime;
+    const float measureStart = NowTime;
     const std::array<long long, 4> judgedBefore = judged;
 
     const auto frames = static_cast<std::size_t>(options.Frames);
@@ -576,13 +578,13 @@ int Run(const Options& options) {
         const NoteCensus census = CountNotes(*levelManager);
         visibleSum += census.Visible;
         visibleMax = std::max(visibleMax, census.Visible);
-        const auto slot = static_cast<std::size_t>(std::clamp(ProgressManager::NowTime / 10.0f, 0.0f, MusicSeconds / 10));
+        const auto slot = static_cast<std::size_t>(std::clamp(NowTime / 10.0f, 0.0f, MusicSeconds / 10));
         windows[slot].LevelSum += probe.LevelStep;
         windows[slot].UnfinishedSum += census.Unfinished;
         ++windows[slot].Frames;
     }
     const std::size_t measured = whole.Values.size();
-    const float measureEnd = ProgressManager::NowTime;
+    const float measureEnd = NowTime;
 
 
     std::printf("stress chart: %d tracks x %d layers, %d notes (%d real, %d fake; click %d, drag %d, hold %d, "
@@ -621,7 +623,6 @@ int Run(const Options& options) {
                 judged[3] - judgedBefore[3]);
 
     LevelManager::SceneRequest = nullptr;
-    LevelManager::LevelData = nullptr;
     return 0;
 }
 

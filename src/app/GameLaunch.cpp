@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/PlaySession.h"
 #include "gameplay/ResultManager.h"
 #include "gameplay/TestPlayLevel.h"
 #include "profile/ChapterData.h"
@@ -87,12 +88,12 @@ int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
         return Fail("nothing to play");
     }
 
-    LevelManager::LevelData = level;
+    Gameplay::PlayHandOff::RequestPlay(level);
     LevelManager::SceneRequest = [this, &app](const Global::SceneName& scene) {
         if (finished_) return;
         finished_ = true;
         if (scene == Global::SceneDatabase::Result) {
-            const auto& record = Gameplay::Managers::ResultManager::ScoreRecord;
+            const auto record = Gameplay::Managers::ResultManager::ScoreRecord();
             if (record) recordLine_ = FormatRecord(*record);
         }
         app.Quit();

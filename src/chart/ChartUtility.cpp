@@ -396,11 +396,11 @@ std::int64_t CountFilled(const std::vector<T>& list) {
 
 class V4Reader {
 public:
-    explicit V4Reader(std::string_view text) : text_(text), lineCount_(CountLines(text)) {
-        const auto& settings = Global::GlobalSettings::CurrentSettings();
-        chartOffsetReal_ = settings.ChartOffsetReal();
-        noteSpeed_ = settings.GlobalNoteSpeed();
-    }
+    V4Reader(std::string_view text, const ChartUserOptions& options)
+        : text_(text),
+          lineCount_(CountLines(text)),
+          chartOffsetReal_(options.ChartOffsetReal),
+          noteSpeed_(options.GlobalNoteSpeed) {}
 
     ChartData Read() {
         LineCursor lines(text_);
@@ -928,15 +928,21 @@ private:
 
 // A text this reader knows, or nothing. A text the caller owns (a decrypted one) is restored
 // where it lies.
-std::optional<ChartData> Recognise(std::string_view text, std::string* owned = nullptr) {
-    if (text.starts_with("ver,")) return ChartUtility::ChartUtilityObsoleted::ReadFormatV3(text);
+std::optional<ChartData> Recognise(std::string_view text, const ChartUserOptions& options,
+                                   std::string* owned = nullptr) {
+    if (text.starts_with("ver,")) return ChartUtility::ChartUtilityObsoleted::ReadFormatV3(text, options);
     if (!text.starts_with(ChartUtility::V4)) return std::nullopt;
-    if (!owned) return ChartUtility::ReadFormatV4(ChartUtility::ConvertChartKeyword(text));
+    if (!owned) return ChartUtility::ReadFormatV4(ChartUtility::ConvertChartKeyword(text), options);
     ChartKeyword::RestoreInPlace(*owned);
-    return ChartUtility::ReadFormatV4(*owned);
+    return ChartUtility::ReadFormatV4(*owned, options);
 }
 
 }  // namespace
+
+ChartUserOptions ChartUserOptions::FromSettings() {
+    const auto& settings = Global::GlobalSettings::CurrentSettings();
+    return {settings.ChartOffsetReal(), settings.GlobalNoteSpeed()};
+}
 
 namespace {
 
@@ -975,16 +981,17 @@ std::string DescribeUnreadable(std::string_view text, const std::exception& deco
 namespace {
 
 // Reads `input`; on failure `message` says why and `logged` whether the reader's rule logs it.
-std::optional<ChartData> ReadChartCore(std::string_view input, std::string& message, bool& logged) {
+std::optional<ChartData> ReadChartCore(std::string_view input, const ChartUserOptions& options, std::string& message,
+                                       bool& logged) {
     try {
-        if (auto chart = Recognise(input)) return chart;
+        if (auto chart = Recognise(input, options)) return chart;
         std::string decrypted;
         try {
             decrypted = Tools::StringEncryptor::Decrypt(input);
         } catch (const std::exception& error) {
             throw ChartReadError(DescribeUnreadable(input, error));
         }
-        if (auto chart = Recognise(decrypted, &decrypted)) return chart;
+        if (auto chart = Recognise(decrypted, options, &decrypted)) return chart;
         message = "the decrypted text is neither a version-4 chart nor a legacy chart";
         logged = false;
         return std::nullopt;
@@ -997,26 +1004,30 @@ std::optional<ChartData> ReadChartCore(std::string_view input, std::string& mess
 
 }  // namespace
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, std::string* failure) {
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, const ChartUserOptions& options,
+                                                 std::string* failure) {
     std::string message;
     bool logged = false;
-    auto chart = ReadChartCore(input, message, logged);
+    auto chart = ReadChartCore(input, options, message, logged);
     if (chart) return chart;
     if (logged) Engine::Log::Error(std::string(ReadFailedLog) + message);
     if (failure) *failure = std::move(message);
     return std::nullopt;
 }
 
-std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, std::optional<std::string>& failure) {
+std::optional<ChartData> ChartUtility::ReadChart(std::string_view input, const ChartUserOptions& options,
+                                                 std::optional<std::string>& failure) {
     std::string message;
     bool logged = false;
-    auto chart = ReadChartCore(input, message, logged);
+    auto chart = ReadChartCore(input, options, message, logged);
     if (!chart && logged) failure = std::move(message);
     return chart;
 }
 
 std::string ChartUtility::ConvertChartKeyword(std::string_view text) { return ChartKeyword::Restore(text); }
 
-ChartData ChartUtility::ReadFormatV4(std::string_view text) { return V4Reader(text).Read(); }
+ChartData ChartUtility::ReadFormatV4(std::string_view text, const ChartUserOptions& options) {
+    return V4Reader(text, options).Read();
+}
 
 }  // namespace TOVAMI::Utils

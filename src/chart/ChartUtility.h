@@ -23,6 +23,15 @@ public:
     static std::string Quote(std::string_view text);
 };
 
+// What of the player's settings a chart is read with.
+struct ChartUserOptions {
+    float ChartOffsetReal = 0;  // seconds: the user's offset for the current output (later notes: > 0)
+    float GlobalNoteSpeed = 1;  // note speed factor, for tracks that do not fix their speed
+
+    // The current GlobalSettings' values.
+    static ChartUserOptions FromSettings();
+};
+
 class ChartUtility {
 public:
     // Format tags.
@@ -50,21 +59,29 @@ public:
 
     // A chart file's text (version 4 as stored, the same encrypted, or legacy) → a prepared chart,
     // or nothing; a failure is logged as ReadFailedLog + message and its message (also when a
-    // decrypted text is neither format, which is not logged) goes to `failure` when given.
-    // Applies the current GlobalSettings (user chart offset, note speed), so set them before
-    // calling. The declared note count must lie between 0 and the number of lines (records) of
-    // the text; whether it matches the real notes is ChartSummary's to say.
-    static std::optional<Data::ChartData> ReadChart(std::string_view input, std::string* failure = nullptr);
+    // decrypted text is neither format, which is not logged) goes to `failure` when given. The
+    // user's chart offset and note speed are folded in: `options`, or the current GlobalSettings'.
+    // The declared note count must lie between 0 and the number of lines (records) of the text;
+    // whether it matches the real notes is ChartSummary's to say.
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, const ChartUserOptions& options,
+                                                    std::string* failure = nullptr);
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, std::string* failure = nullptr) {
+        return ReadChart(input, ChartUserOptions::FromSettings(), failure);
+    }
     // The same without logging: the message that would be logged is put in `failure` (for a read
     // on a worker thread, whose caller logs it on the main thread).
-    static std::optional<Data::ChartData> ReadChart(std::string_view input, std::optional<std::string>& failure);
+    static std::optional<Data::ChartData> ReadChart(std::string_view input, const ChartUserOptions& options,
+                                                    std::optional<std::string>& failure);
 
     // Stored text → restored text (the twelve number symbols put back).
     static std::string ConvertChartKeyword(std::string_view text);
 
     // Restored version-4 text → prepared chart. Throws ChartReadError (or what preparation throws)
     // on any failure; ReadChart reports it.
-    static Data::ChartData ReadFormatV4(std::string_view text);
+    static Data::ChartData ReadFormatV4(std::string_view text, const ChartUserOptions& options);
+    static Data::ChartData ReadFormatV4(std::string_view text) {
+        return ReadFormatV4(text, ChartUserOptions::FromSettings());
+    }
 
     // Preparation, run by the readers after sorting. Both throw std::runtime_error on a track
     // without Notes or EventLayers.

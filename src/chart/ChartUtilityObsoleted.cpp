@@ -8,7 +8,6 @@
 
 #include "chart/GameplayUtility.h"
 #include "common/NumberText.h"
-#include "profile/GlobalSettings.h"
 
 namespace TOVAMI::Utils {
 
@@ -300,13 +299,12 @@ constexpr std::string_view kListNames[] = {"Mx", "My", "Mz", "Rx", "Ry", "Rz", "
 
 Obsoleted::Parsed Obsoleted::ParseFormatV3(std::string_view text) { return V3Parser(text).Parse(); }
 
-Data::ChartData Obsoleted::BuildFormatV3(const Parsed& parsed) {
-    const auto& settings = Global::GlobalSettings::CurrentSettings();
-    const float noteSpeed = settings.GlobalNoteSpeed();
+Data::ChartData Obsoleted::BuildFormatV3(const Parsed& parsed, const ChartUserOptions& options) {
+    const float noteSpeed = options.GlobalNoteSpeed;
 
     Data::ChartData chart;
     chart.Version = parsed.Version;
-    chart.Offset = -settings.ChartOffsetReal();
+    chart.Offset = -options.ChartOffsetReal;
     for (const float seconds : parsed.Offsets) chart.Offset = chart.Offset + seconds;
     chart.NoteCount = parsed.NoteCount;
     if (!parsed.HasTracks) throw ChartReadError("the chart has no 'tracksCt' record");
@@ -396,6 +394,8 @@ Data::ChartData Obsoleted::BuildFormatV3(const Parsed& parsed) {
     return chart;
 }
 
-Data::ChartData Obsoleted::ReadFormatV3(std::string_view text) { return BuildFormatV3(ParseFormatV3(text)); }
+Data::ChartData Obsoleted::ReadFormatV3(std::string_view text, const ChartUserOptions& options) {
+    return BuildFormatV3(ParseFormatV3(text), options);
+}
 
 }  // namespace TOVAMI::Utils

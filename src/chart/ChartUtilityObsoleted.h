@@ -65,11 +65,17 @@ public:
 
     // Text → records. Throws ChartReadError.
     static Parsed ParseFormatV3(std::string_view text);
-    // Records → prepared chart, with the current GlobalSettings. Throws ChartReadError (or what
-    // preparation throws).
-    static Data::ChartData BuildFormatV3(const Parsed& parsed);
+    // Records → prepared chart, with the user's options (or the current GlobalSettings'). Throws
+    // ChartReadError (or what preparation throws).
+    static Data::ChartData BuildFormatV3(const Parsed& parsed, const ChartUserOptions& options);
+    static Data::ChartData BuildFormatV3(const Parsed& parsed) {
+        return BuildFormatV3(parsed, ChartUserOptions::FromSettings());
+    }
     // Both steps; ChartUtility::ReadChart sends every text starting "ver," here.
-    static Data::ChartData ReadFormatV3(std::string_view text);
+    static Data::ChartData ReadFormatV3(std::string_view text, const ChartUserOptions& options);
+    static Data::ChartData ReadFormatV3(std::string_view text) {
+        return ReadFormatV3(text, ChartUserOptions::FromSettings());
+    }
 };
 
 }  // namespace TOVAMI::Utils

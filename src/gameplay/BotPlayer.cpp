@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "chart/GameplayUtility.h"
 #include "common/NumberText.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
@@ -16,8 +15,9 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/NoteTypes.h"
+#include "gameplay/Placement.h"
 #include "gameplay/ProgressManager.h"
-#include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
 #include "profile/GlobalSettings.h"
 
@@ -27,7 +27,6 @@ using Engine::Matrix4x4;
 using Engine::Quaternion;
 using Engine::Vector2;
 using Engine::Vector3;
-using Utils::GameplayUtility;
 
 // ---- mode ------------------------------------------------------------------------------------
 
@@ -76,43 +75,44 @@ void ChainBetween(const Engine::Node* node, const Engine::Node* stop, Matrix4x4&
 
 }  // namespace
 
-bool SessionPlacement::Capture() {
+std::optional<SessionPlacement> SessionPlacement::Capture() {
     using Managers::CameraManager;
     using Managers::LevelManager;
     const LevelManager* level = LevelManager::Instance();
-    if (!level || level->Tracks.empty()) return false;
-    const auto& live = level->Tracks;
-    tracks_.assign(live.size(), TrackPart{});
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        TrackPart& part = tracks_[i];
-        part.Track = live[i];
-        if (!part.Track) continue;
-        const Engine::Node& node = part.Track->GetNode();
+    if (!level || level->Tracks().empty()) return std::nullopt;
+    const PlaySession& session = level->Session();
+    const auto& live = session.Tracks;
+    std::vector<TrackPart> tracks;
+    tracks.reserve(live.size());
+    for (const Controls::TrackControl* track : live) {
+        TrackPart part{*track, -1, Matrix4x4(1.0f), Engine::IdentityRotation(), Matrix4x4(1.0f)};
+        const Engine::Node& node = track->GetNode();
         const Engine::Node* parent = node.Parent();
         for (std::size_t j = 0; j < live.size(); ++j)
-            if (live[j] && parent == &live[j]->GetNode()) part.ParentTrack = static_cast<int>(j);
+            if (parent == &live[j]->GetNode()) part.ParentTrack = static_cast<int>(j);
         if (part.ParentTrack < 0 && parent) {
             part.ParentWorld = parent->LocalToWorldMatrix();
             part.ParentRotation = parent->Rotation();
         }
         Quaternion unused;
-        if (part.Track->noteTransform) ChainBetween(part.Track->noteTransform, &node, part.NoteFrame, unused);
+        ChainBetween(&track->noteTransform, &node, part.NoteFrame, unused);
+        tracks.push_back(part);
     }
 
-    hasCamera_ = false;
-    const CameraManager* camera = CameraManager::Instance();
-    if (camera && camera->_data && camera->targetCamera) {
-        hasCamera_ = true;
-        cameraBinding_ = camera->_data->BindingMovementIndex;
-        const Engine::Node& node = camera->targetCamera->GetNode();
-        ChainBetween(node.Parent(), camera->baseTransform, rigToCamera_, rigToCameraRotation_);
-        cameraLocalScale_ = node.LocalScale();
-        aspect_ = camera->targetCamera->Aspect();
+    std::optional<CameraParts> camera;
+    if (const CameraManager* manager = CameraManager::Instance(); manager && manager->_data) {
+        camera.emplace();
+        camera->Events = *manager->_data;
+        const Engine::Camera& target = manager->Parts().targetCamera;
+        const Engine::Node& node = target.GetNode();
+        ChainBetween(node.Parent(), &manager->Parts().baseTransform, camera->RigToCamera, camera->RigToCameraRotation);
+        camera->LocalScale = node.LocalScale();
+        camera->Aspect = target.Aspect();
     }
     const Engine::Screen& screen = Engine::Application::Current().GetScreen();
-    screen_ = Vector2(static_cast<float>(screen.Width), static_cast<float>(screen.Height));
-    chartAspect_ = static_cast<float>(LevelManager::ScreenSize[0]) / static_cast<float>(LevelManager::ScreenSize[1]);
-    return true;
+    return SessionPlacement(std::move(tracks), session.CustomEasings(), std::move(camera),
+                            static_cast<float>(session.ScreenSize[0]) / static_cast<float>(session.ScreenSize[1]),
+                            Vector2(static_cast<float>(screen.Width), static_cast<float>(screen.Height)));
 }
 
 SessionPlacement::Pose SessionPlacement::TrackPose(int index, float t, int depth) const {
@@ -124,26 +124,15 @@ SessionPlacement::Pose SessionPlacement::TrackPose(int index, float t, int depth
         parent.World = part.ParentWorld;
         parent.Rotation = part.ParentRotation;
     }
-    const Data::TrackData* data = part.Track ? part.Track->CurrentData : nullptr;
-    if (!data || !data->EventLayers) {
+    const std::optional<Placement::TrackPose> pose = Placement::EvaluateTrack(part.Track.CurrentData, t, easings_);
+    if (!pose) {
         // A track without events keeps its live placement under its parent.
-        const Engine::Node& node = part.Track->GetNode();
+        const Engine::Node& node = part.Track.GetNode();
         return {parent.World * Engine::TRS(node.LocalPosition(), node.LocalRotation(), node.LocalScale()),
                 parent.Rotation * node.LocalRotation()};
     }
-    const Data::CustomEasingList* easings = part.Track->CustomEasings;
-    float moveX = 0, moveY = 0, moveZ = 0, rotateX = 0, rotateY = 0, rotateZ = 0, globalScale = 1;
-    for (const Data::EventLayerData& layer : *data->EventLayers) {
-        moveX = moveX + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveXEvent, 0, easings);
-        moveY = moveY + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveYEvent, 0, easings);
-        moveZ = moveZ + GameplayUtility::GetValueFromTrackEvent(t, layer.MoveZEvent, 0, easings);
-        rotateX = rotateX + GameplayUtility::GetValueFromTrackEvent(t, layer.RotateXEvent, 0, easings);
-        rotateY = rotateY + GameplayUtility::GetValueFromTrackEvent(t, layer.RotateYEvent, 0, easings);
-        rotateZ = rotateZ + GameplayUtility::GetValueFromTrackEvent(t, layer.RotateZEvent, 0, easings);
-        globalScale = globalScale * GameplayUtility::GetValueFromTrackEvent(t, layer.GlobalScaleEvent, 1, easings);
-    }
-    const Quaternion rotation = Engine::Euler(Vector3(rotateX, rotateY, rotateZ));
-    return {parent.World * Engine::TRS(Vector3(moveX, moveY, moveZ), rotation, Vector3(globalScale)),
+    const Quaternion rotation = pose->Rotation();
+    return {parent.World * Engine::TRS(pose->Position, rotation, Vector3(pose->GlobalScale)),
             parent.Rotation * rotation};
 }
 
@@ -151,48 +140,32 @@ Matrix4x4 SessionPlacement::TrackWorld(int track, float time) const { return Tra
 
 float SessionPlacement::TrackScale(int track, float time) const {
     const TrackPart& part = tracks_[static_cast<std::size_t>(track)];
-    const Data::TrackData* data = part.Track ? part.Track->CurrentData : nullptr;
-    if (!data || !data->EventLayers) return part.Track ? part.Track->NowScale : 10.0f;
-    float scale = 1;
-    for (const Data::EventLayerData& layer : *data->EventLayers)
-        scale = scale * GameplayUtility::GetValueFromTrackEvent(time, layer.ScaleEvent, 1, part.Track->CustomEasings);
-    return scale * 10;
+    const std::optional<Placement::TrackPose> pose = Placement::EvaluateTrack(part.Track.CurrentData, time, easings_);
+    return pose ? pose->NowScale() : part.Track.NowScale;
 }
 
-SessionPlacement::CameraPose SessionPlacement::Camera(float t) const {
-    using Managers::CameraManager;
-    CameraPose pose;
-    pose.ScreenSize = screen_;
-    pose.Aspect = aspect_;
-    const CameraManager* manager = CameraManager::Instance();
-    if (!hasCamera_ || !manager || !manager->_data) return pose;
-    const Data::CameraData& data = *manager->_data;
-    const Data::CustomEasingList* easings = manager->CustomEasings;
-
-    Matrix4x4 rig = Engine::TRS(Vector3(0, 0, -10), Engine::IdentityRotation(), Vector3(1));
-    Quaternion rigRotation = Engine::IdentityRotation();
-    if (cameraBinding_ >= 0 && cameraBinding_ < static_cast<int>(tracks_.size())) {
-        const Pose bound = TrackPose(cameraBinding_, t, 0);
-        // The rig copies the track's world position and rotation and takes its lossy scale.
-        const glm::mat3 unrotated = glm::mat3_cast(glm::inverse(bound.Rotation)) * glm::mat3(bound.World);
-        const Vector3 lossy(unrotated[0][0], unrotated[1][1], unrotated[2][2]);
-        rigRotation = bound.Rotation;
-        rig = Engine::TRS(Vector3(bound.World[3]), rigRotation, lossy);
+SessionPlacement::CameraView SessionPlacement::Camera(float t) const {
+    CameraView view;
+    view.ScreenSize = screen_;
+    if (!camera_) return view;
+    view.Aspect = camera_->Aspect;
+    const int binding = camera_->Events.BindingMovementIndex;
+    Placement::RigPose rig = Placement::UnboundRig();
+    if (binding >= 0 && binding < static_cast<int>(tracks_.size())) {
+        const Pose bound = TrackPose(binding, t, 0);
+        rig = Placement::RigOnTrack(bound.World, bound.Rotation);
     }
-    const auto value = [&](const Data::EventList& list, float fallback) {
-        return GameplayUtility::GetValueFromTrackEvent(t, list, fallback, easings);
-    };
-    const Vector3 position(value(data.MoveXEvent, 0), value(data.MoveYEvent, 0), value(data.MoveZEvent, 0));
-    const Quaternion rotation =
-        Engine::Euler(Vector3(value(data.RotateXEvent, 0), value(data.RotateYEvent, 0), value(data.RotateZEvent, 0)));
-    const Matrix4x4 world = rig * rigToCamera_ * Engine::TRS(position, rotation, cameraLocalScale_);
-    pose.Position = Vector3(world[3]);
-    pose.Rotation = rigRotation * rigToCameraRotation_ * rotation;
-    pose.FieldOfView = CameraManager::AdjustedFieldOfView(value(data.FOVEvent, 60), chartAspect_);
-    return pose;
+    const Placement::CameraPose local = Placement::EvaluateCamera(camera_->Events, t, easings_, chartAspect_);
+    const Quaternion rotation = Engine::Euler(local.EulerAngles);
+    const Matrix4x4 world = Engine::TRS(rig.Position, rig.Rotation, rig.Scale) * camera_->RigToCamera *
+                            Engine::TRS(local.Position, rotation, camera_->LocalScale);
+    view.Position = Vector3(world[3]);
+    view.Rotation = rig.Rotation * camera_->RigToCameraRotation * rotation;
+    view.FieldOfView = local.FieldOfView;
+    return view;
 }
 
-Vector3 SessionPlacement::ToScreen(const CameraPose& camera, const Vector3& world) {
+Vector3 SessionPlacement::ToScreen(const CameraView& camera, const Vector3& world) {
     const Vector3 local = glm::inverse(camera.Rotation) * (world - camera.Position);
     const float tanHalf = std::tan(camera.FieldOfView * Engine::Deg2Rad * 0.5f);
     if (!(local.z > 0) || !(tanHalf > 0)) return Vector3(0, 0, local.z);
@@ -203,13 +176,13 @@ Vector3 SessionPlacement::ToScreen(const CameraPose& camera, const Vector3& worl
 
 std::optional<Vector2> SessionPlacement::AimPoint(const Controls::NoteControl& note, float time) const {
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
-        if (tracks_[i].Track != note.Track || !note.CurrentData) continue;
+        if (&tracks_[i].Track != &note.Track) continue;
         const int track = static_cast<int>(i);
         const Matrix4x4 world = TrackWorld(track, time);
         const float nowScale = TrackScale(track, time);
         // The head's point in the track's frame, on the plane of its touch area.
         Vector3 local = Engine::MultiplyPoint(
-            tracks_[i].NoteFrame, Vector3(note.CurrentData->PositionXOffset, note.CurrentData->PositionYOffset, 0));
+            tracks_[i].NoteFrame, Vector3(note.CurrentData.PositionXOffset, note.CurrentData.PositionYOffset, 0));
         local.z = 0;
         // The touch area compares world lengths with local coordinates; keep inside it with a margin.
         using Controls::TrackControl;
@@ -222,7 +195,7 @@ std::optional<Vector2> SessionPlacement::AimPoint(const Controls::NoteControl& n
         local.x = std::clamp(local.x, -halfWidth * 0.8f, halfWidth * 0.8f);
         const float margin = std::min(0.3f, std::max(0.0f, (yMax - yMin) * 0.25f));
         local.y = std::clamp(local.y, yMin + margin, std::max(yMin + margin, yMax - margin));
-        const CameraPose camera = Camera(time);
+        const CameraView camera = Camera(time);
         const Vector3 screen = ToScreen(camera, Engine::MultiplyPoint(world, local));
         if (!(screen.z > 0)) return std::nullopt;
         return Vector2(screen.x, screen.y);
@@ -281,7 +254,8 @@ struct BotPlayer::Impl {
     std::array<long long, FingerCount> FreeFrom{};   // a finger may go down from this frame on
     std::array<bool, FingerCount> Busy{};            // ours, or the inner source's
     long long Frame = 0;
-    const void* Session = nullptr;  // the level manager the plan was made for
+    // The level manager the plan was made for (a new scene's may sit at the same address).
+    Engine::WeakRef<const Managers::LevelManager> Session;
     double LastRealtime = -1;
     double FrameDelta = 0;
 
@@ -302,10 +276,10 @@ std::size_t BotPlayer::PlannedCount() const { return impl_->Plan.size(); }
 std::size_t BotPlayer::UnreachableCount() const { return impl_->Unreachable; }
 
 void BotPlayer::Impl::MakePlan(float frameDelta) {
-    SessionPlacement placement;
-    if (!placement.Capture()) return;
+    const std::optional<SessionPlacement> placement = SessionPlacement::Capture();
+    if (!placement) return;
     Planned = true;
-    const Managers::LevelManager* level = Managers::LevelManager::Instance();
+    const PlaySession& session = Managers::LevelManager::Instance()->Session();
     const int rate = std::max(1, Global::GlobalSettings::CurrentSettings().TargetFrameRate);
     // A click touched in one frame is judged in the next with one frame of the setting taken off.
     const float clickShift = 1.0f / static_cast<float>(rate) - frameDelta;
@@ -313,40 +287,35 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
     std::normal_distribution<double> error(0.0, RandomSigma);
 
     Plan.clear();
-    for (const Controls::TrackControl* track : level->Tracks) {
-        if (!track) continue;
+    for (const Controls::TrackControl* track : session.Tracks) {
         for (const auto& control : track->Notes) {
             const Controls::NoteControl& note = *control;
-            if (!note.CurrentData || note.IsFake()) continue;
+            if (note.IsFake()) continue;
             float shift = 0;
             if (Mode.Mode == BotMode::Kind::Offset) shift = Mode.OffsetSeconds;
             if (Mode.Mode == BotMode::Kind::Random)
                 shift = static_cast<float>(std::clamp(error(random), -RandomClamp, RandomClamp));
             const float hit = note.HitTime + shift;
             Gesture g;
-            switch (note.Type()) {
-                case Data::NoteType::Click:
+            switch (NoteTypes::RoleOf(note.CurrentData).Gesture) {
+                case NoteGesture::TimedTap:
                     g.Down = hit + clickShift;
                     g.Up = g.Down + TapLength;
                     break;
-                case Data::NoteType::Hold:
+                case NoteGesture::Tap:
+                    g.Down = hit;
+                    g.Up = hit + TapLength;
+                    break;
+                case NoteGesture::Hold:
                     g.Down = hit;
                     g.Up = hit + note.HoldTime + HoldRelease;
                     break;
-                case Data::NoteType::Drag:
+                case NoteGesture::Rest:
                     g.Down = hit - DragLead - frameDelta;
                     g.Up = hit + DragLead;
                     g.Parked = true;
                     break;
-                case Data::NoteType::DFlick:
-                    if (note.CurrentData->DFlickNum == 0) {
-                        g.Down = hit;
-                        g.Up = hit + TapLength;
-                        break;
-                    }
-                    if (note.CurrentData->DFlickNum != 1) continue;  // can never be judged
-                    [[fallthrough]];
-                case Data::NoteType::Flick:
+                case NoteGesture::Flick:
                     g.Down = hit - FlickLead;
                     g.Parked = true;
                     g.MoveFrom = hit + FlickMoveFrom;
@@ -354,8 +323,9 @@ void BotPlayer::Impl::MakePlan(float frameDelta) {
                     g.Up = hit + FlickUp;
                     g.Moves = true;
                     break;
+                case NoteGesture::None: continue;  // can never be judged
             }
-            const std::optional<Vector2> point = placement.AimPoint(note, hit);
+            const std::optional<Vector2> point = placement->AimPoint(note, hit);
             if (!point) {
                 ++Unreachable;
                 continue;
@@ -442,9 +412,9 @@ void BotPlayer::Poll(double realtime, Engine::InputEvents& into) {
     if (m.Mode.Mode == BotMode::Kind::None) return;
 
     const Managers::ProgressManager* progress = Managers::ProgressManager::Instance();
-    if (!progress) return;
-    const void* session = Managers::LevelManager::Instance();
-    if (session != m.Session) {
+    const Managers::LevelManager* level = Managers::LevelManager::Instance();
+    if (!progress || !level) return;
+    if (!m.Session.Is(level)) {
         // A new scene (a restart): plan again; fingers of the old one are lifted where they are.
         for (const Active& a : m.Live) {
             into.Pointers.push_back({a.Finger, Engine::PointerAction::Up, m.Plan[a.Gesture].Position});
@@ -456,7 +426,7 @@ void BotPlayer::Poll(double realtime, Engine::InputEvents& into) {
         m.Next = 0;
         m.Unreachable = 0;
         m.Planned = false;
-        m.Session = session;
+        m.Session = level;
     }
     if (!m.Planned) {
         const int rate = std::max(1, Global::GlobalSettings::CurrentSettings().TargetFrameRate);
@@ -464,7 +434,7 @@ void BotPlayer::Poll(double realtime, Engine::InputEvents& into) {
         m.MakePlan(delta);
         if (!m.Planned) return;
     }
-    if (!Managers::StateManager::IsPlaying()) return;
+    if (!level->Session().IsPlaying()) return;
     const float now = progress->PredictNowTime();
     const float half = static_cast<float>(m.FrameDelta) * 0.5f;
     m.Emit(into, now, half);

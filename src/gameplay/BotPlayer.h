@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/ChartData.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
 
@@ -35,12 +36,13 @@ struct BotMode {
     static std::optional<BotMode> Parse(std::string_view text);
 };
 
-// Where the live session's tracks and camera will be at any chart time: the chart's events
-// evaluated the way the tracks and the camera apply them each frame, over the live scene's fixed
-// parts (level root, track templates, camera rig). Valid while the captured session lives.
+// Where the live session's tracks and camera will be at any chart time: the shared placement
+// functions over the live scene's fixed parts (level root, track templates, camera rig). Valid
+// while the captured session lives.
 class SessionPlacement {
 public:
-    struct CameraPose {
+    // Where the camera sees from, and what it projects onto.
+    struct CameraView {
         Engine::Vector3 Position{0};
         Engine::Quaternion Rotation{1, 0, 0, 0};
         float FieldOfView = 60;  // vertical, degrees
@@ -48,16 +50,16 @@ public:
         Engine::Vector2 ScreenSize{1920, 1080};
     };
 
-    // Takes the live session's tracks and camera; false while they do not exist yet.
-    bool Capture();
+    // The live session's tracks and camera; none while they do not exist yet.
+    static std::optional<SessionPlacement> Capture();
 
     // The track's local-to-world matrix at chart time `time`.
     Engine::Matrix4x4 TrackWorld(int track, float time) const;
     // The track's visible length (scale product × 10) at `time`.
     float TrackScale(int track, float time) const;
-    CameraPose Camera(float time) const;
+    CameraView Camera(float time) const;
     // Screen pixels (origin bottom-left) and z = depth in front of the camera.
-    static Engine::Vector3 ToScreen(const CameraPose& camera, const Engine::Vector3& world);
+    static Engine::Vector3 ToScreen(const CameraView& camera, const Engine::Vector3& world);
 
     // The screen point to touch for `note` at `time`: its head's point on its track (height 0 at
     // its hit time), moved inside the track's touch area when the note's offset lies outside it.
@@ -66,27 +68,40 @@ public:
 
 private:
     struct TrackPart {
-        const Controls::TrackControl* Track = nullptr;
-        int ParentTrack = -1;                           // bound to this track, else -1
-        Engine::Matrix4x4 ParentWorld{1.0f};            // fixed parent (level root) otherwise
-        Engine::Quaternion ParentRotation{1, 0, 0, 0};
-        Engine::Matrix4x4 NoteFrame{1.0f};              // noteTransform in the track's frame
+        const Controls::TrackControl& Track;
+        int ParentTrack;                      // bound to this track, else -1
+        Engine::Matrix4x4 ParentWorld;        // the fixed parent (level root) otherwise
+        Engine::Quaternion ParentRotation;
+        Engine::Matrix4x4 NoteFrame;          // noteTransform in the track's frame
     };
     struct Pose {
         Engine::Matrix4x4 World{1.0f};
         Engine::Quaternion Rotation{1, 0, 0, 0};
     };
+    // The fixed parts of the camera: the nodes between the rig and the camera's, the camera
+    // node's own scale, its aspect.
+    struct CameraParts {
+        Data::CameraData Events;
+        Engine::Matrix4x4 RigToCamera{1.0f};
+        Engine::Quaternion RigToCameraRotation{1, 0, 0, 0};
+        Engine::Vector3 LocalScale{1};
+        float Aspect = 1;
+    };
+
+    SessionPlacement(std::vector<TrackPart> tracks, const Data::CustomEasingList* easings,
+                     std::optional<CameraParts> camera, float chartAspect, Engine::Vector2 screen)
+        : tracks_(std::move(tracks)),
+          easings_(easings),
+          camera_(std::move(camera)),
+          chartAspect_(chartAspect),
+          screen_(screen) {}
     Pose TrackPose(int track, float time, int depth) const;
 
     std::vector<TrackPart> tracks_;
-    int cameraBinding_ = -1;
-    Engine::Matrix4x4 rigToCamera_{1.0f};  // fixed nodes between the rig and the camera's node
-    Engine::Quaternion rigToCameraRotation_{1, 0, 0, 0};
-    Engine::Vector3 cameraLocalScale_{1};
-    float aspect_ = 1;
-    float chartAspect_ = 1;
-    Engine::Vector2 screen_{1920, 1080};
-    bool hasCamera_ = false;
+    const Data::CustomEasingList* easings_;  // the chart's
+    std::optional<CameraParts> camera_;      // none before the camera has the chart's events
+    float chartAspect_;                      // the aspect the session's camera keeps its view for
+    Engine::Vector2 screen_;
 };
 
 class BotPlayer final : public Engine::IInputSource {

@@ -1,23 +1,15 @@
 #include "gameplay/DataManager.h"
 
-#include <array>
 #include <stdexcept>
 #include <string>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "gameplay/NoteTypes.h"
 
 namespace TOVAMI::Gameplay::Managers {
 
 namespace {
-
-constexpr std::array<std::pair<Data::NoteType, const char*>, 5> NoteTypeNames = {{
-    {Data::NoteType::Click, "Click"},
-    {Data::NoteType::Drag, "Drag"},
-    {Data::NoteType::DFlick, "DFlick"},
-    {Data::NoteType::Hold, "Hold"},
-    {Data::NoteType::Flick, "Flick"},
-}};
 
 float ReadNumber(const nlohmann::ordered_json& entry, const char* name, const std::string& key) {
     const auto found = entry.find(name);
@@ -45,10 +37,11 @@ std::map<Data::NoteType, HapticVolume> DataManager::ReadVibrationTable(const nlo
     }
 
     std::map<Data::NoteType, HapticVolume> table;
-    for (const auto& [type, name] : NoteTypeNames) {
+    for (const Data::NoteType type : NoteTypes::All) {
+        const std::string_view name = NoteTypes::Of(type).Name;
         const auto found = byKey.find(name);
         if (found == byKey.end())
-            throw std::runtime_error(std::string("vibration table: no entry for the note type \"") + name + "\"");
+            throw std::runtime_error("vibration table: no entry for the note type \"" + std::string(name) + "\"");
         table.emplace(type, found->second);
     }
     return table;

@@ -12,6 +12,7 @@
 #include "common/SceneSingleton.h"
 #include "gameplay/GameSkinData.h"
 #include "gameplay/HitFeedback.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
 
@@ -27,14 +28,21 @@ public:
     // one entry per note type. Throws std::runtime_error naming a repeated key or a missing type.
     static std::map<Data::NoteType, HapticVolume> ReadVibrationTable(const nlohmann::ordered_json& asset);
 
-    // The skin of this play; set by the scene builder (null: visuals of plain colours).
-    std::shared_ptr<GameSkinData> gameSkinDataObject;
+    struct View {
+        // The skin of this play; none when it could not be read (visuals of plain colours).
+        std::shared_ptr<GameSkinData> gameSkinDataObject;
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const std::shared_ptr<GameSkinData>& gameSkinDataObject() const { return view_->gameSkinDataObject; }
 
     // The skin `skinId`, or null (logged) when its asset is missing or unreadable.
     static std::shared_ptr<GameSkinData> LoadGameSkin(std::string_view skinId = GameSkinData::DefaultSkinId);
 
 protected:
     void OnAwake() override { LoadVibrationTable(); }
+
+private:
+    Wired<View> view_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -1,7 +1,9 @@
 #include "gameplay/GameHud.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/Resources.h"
@@ -9,10 +11,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Widgets.h"
-#include "gameplay/LevelManager.h"
 #include "gameplay/SceneBuild.h"
-#include "gameplay/ScoreManager.h"
-#include "gameplay/StateManager.h"
 
 namespace TOVAMI::Gameplay {
 
@@ -83,7 +82,18 @@ Vector4 Rgba(const Color& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
 
 // ---- top bar: progress, title, difficulty, score, accuracy ----------------------------------------
 
-void BuildTopBar(Engine::Application& app, Node& hud, Managers::LevelManager& level, Managers::ScoreManager& score) {
+struct TopBar {
+    UI::Image& progressBar;
+    UI::Text& title;
+    UI::Text& harder;
+    UI::Image& badge;
+    std::vector<TexturePtr> badges;
+    UI::Text& score;
+    UI::Text& accuracy;
+    UI::Text& autoPlay;
+};
+
+TopBar BuildTopBar(Engine::Application& app, Node& hud) {
     UI::Image& shade = Picture(app, hud, "TopShade", "TopShade", {1, 1, 1, 1}, {0.5f, 1}, {0, 0}, {100, 230});
     shade.GetRect().SetAnchors({0, 1}, {1, 1});
     shade.GetRect().SetSizeDelta({0, 230});
@@ -94,67 +104,74 @@ void BuildTopBar(Engine::Application& app, Node& hud, Managers::LevelManager& le
     TopStrip(progressBar);
     progressBar.SetFillMethod(UI::FillMethod::Horizontal);
     progressBar.SetFillAmount(0);
-    level.mProgressBar = &progressBar;
 
     // Badge pictures by difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error;
     // coloured swatches stand in when the pictures are missing.
     const Color badgeColors[] = {{0.35f, 0.85f, 0.45f, 1}, {0.3f, 0.6f, 1.0f, 1}, {0.7f, 0.45f, 1.0f, 1},
                                  {1.0f, 0.32f, 0.3f, 1}, {0.12f, 0.12f, 0.14f, 1}};
+    std::vector<TexturePtr> badges;
     for (int i = 0; i < 5; ++i) {
         const std::string name = "LevelHarder_" + std::to_string(i);
         TexturePtr texture = HudTexture(app, name.c_str());
         if (!texture) texture = Swatch(app.GetRenderer(), badgeColors[i], name);
-        if (texture) level.levelHarderTextures.push_back(std::move(texture));
+        if (texture) badges.push_back(std::move(texture));
     }
     UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
     Build::Place(badge, {0, 1}, {132, -30}, {80, 80});
     badge.SetPreserveAspect(true);
     badge.SetRaycastTarget(false);
-    level.mLevelHarderImage = &badge;
 
     const Color shadow{0.01f, 0.02f, 0.06f, 0.85f};
     UI::Text& title = Build::HudText(hud, "MusicName", "", 42, {0, 1}, {228, -26}, {900, 54}, Engine::TextAnchor::MiddleLeft);
     title.SetShrinkToFit(true, 24);
     title.SetOutline(1.5f, shadow);
-    level.mMusicName = &title;
     UI::Text& harder = Build::HudText(hud, "LevelHarder", "", 26, {0, 1}, {230, -78}, {600, 36}, Engine::TextAnchor::MiddleLeft);
     harder.SetColor({0.78f, 0.85f, 0.97f, 1});
     harder.SetLetterSpacing(2);
     harder.SetOutline(1, shadow);
-    level.mLevelHarder = &harder;
 
     UI::Text& scoreText = Build::HudText(hud, "Score", "0000000", 68, {1, 1}, {-44, -18}, {520, 80},
                                   Engine::TextAnchor::MiddleRight);
     scoreText.SetLetterSpacing(4);
     scoreText.SetOutline(2, shadow);
-    score.scoreText = &scoreText;
     UI::Text& accuracy = Build::HudText(hud, "Accuracy", "100.00%", 30, {1, 1}, {-50, -96}, {520, 40},
                                  Engine::TextAnchor::MiddleRight);
     accuracy.SetColor({0.72f, 0.85f, 1.0f, 1});
     accuracy.SetLetterSpacing(2);
     accuracy.SetOutline(1, shadow);
-    score.accText = &accuracy;
+    // Shown only under autoplay (which is off).
+    UI::Text& autoPlay = Build::HudText(hud, "AutoPlay", "AUTOPLAY", 24, {1, 1}, {-50, -136}, {520, 32},
+                                        Engine::TextAnchor::MiddleRight);
+    autoPlay.SetLetterSpacing(6);
+    autoPlay.SetColor({1.0f, 0.8f, 0.45f, 1});
+    autoPlay.SetOutline(1, shadow);
+    autoPlay.GetNode().SetActive(false);
+    return {progressBar, title, harder, badge, std::move(badges), scoreText, accuracy, autoPlay};
 }
 
 // ---- combo: the number, its label, a pop on every kept note and a red flash on a break ---------------
 
-void BuildCombo(Engine::Application& app, Node& hud, Managers::ScoreManager& score) {
+struct Combo {
+    UI::CanvasGroup& group;
+    UI::Text& number;
+    UI::Text& label;
+    HudAnimator& animator;
+};
+
+Combo BuildCombo(Engine::Application& app, Node& hud) {
     UI::CanvasGroup& group = Build::AddGroup(hud, "ComboGroup");
     group.SetBlocksInput(false);
     Node& node = group.GetNode();
-    score.comboGroup = &group;
 
     const Vector2 numberAt{0, -22};
     UI::Image& flash = Picture(app, node, "ComboFlash", "Glow", {1.0f, 0.22f, 0.28f, 0}, {0.5f, 1}, {0, 0}, {560, 160});
     UI::Text& number = Build::HudText(node, "Combo", "0", 78, {0.5f, 1}, numberAt, {500, 92}, Engine::TextAnchor::MiddleCenter);
     number.SetOutline(2, {0.01f, 0.02f, 0.06f, 0.85f});
-    score.comboText = &number;
     const Color labelColor{0.8f, 0.88f, 1.0f, 1};
     UI::Text& label = Build::HudText(node, "ComboName", "COMBO", 22, {0.5f, 1}, {4, -112}, {400, 30}, Engine::TextAnchor::MiddleCenter);
     label.SetLetterSpacing(8);
     label.SetColor(labelColor);
     label.SetOutline(1, {0.01f, 0.02f, 0.06f, 0.85f});
-    score.comboName = &label;
 
     auto& animator = node.AddComponent<HudAnimator>();
     UI::RectTransform& numberRect = number.GetRect();
@@ -174,11 +191,19 @@ void BuildCombo(Engine::Application& app, Node& hud, Managers::ScoreManager& sco
                            {0.28f, Vector4(numberAt, 0, 0), Linear}})
         .Alpha(flash, {{0, 0.9f}, {0.4f, 0.0f, InSine}})
         .Tint(label, {{0, Color(1.0f, 0.36f, 0.38f, 1)}, {0.4f, labelColor}});
+    return {group, number, label, animator};
 }
 
 // ---- lead-in "READY" and the 3-2-1 countdown ------------------------------------------------------
 
-void BuildReady(Engine::Application& app, Node& hud, Managers::StateManager& state) {
+struct Ready {
+    Node& ready;
+    HudAnimator& clips;
+    UI::Text& counter;
+    HudAnimator& tick;
+};
+
+Ready BuildReady(Engine::Application& app, Node& hud) {
     Node& ready = Layer(hud, "Ready");
     const Vector2 at{0, 70};
     UI::Image& glow = Picture(app, ready, "Glow", "Glow", {0.3f, 0.55f, 1.0f, 0}, {0.5f, 0.5f}, at, {1100, 300});
@@ -198,7 +223,6 @@ void BuildReady(Engine::Application& app, Node& hud, Managers::StateManager& sta
         .Scale(ring.GetNode(), {{0, 0.3f}, {0.7f, 1.0f}, {2.3f, 1.12f, Linear}, {2.8f, 1.7f, InSine}})
         .Alpha(glow, {{0, 0.0f}, {0.4f, 0.5f}, {2.3f, 0.3f}, {2.8f, 0.0f}});
     ready.SetActive(false);
-    state.readyAnim = &ready;
 
     UI::Text& counter = Build::HudText(hud, "Counter", "", 200, {0.5f, 0.5f}, {0, 60}, {420, 260}, Engine::TextAnchor::MiddleCenter);
     counter.SetOutline(4, {0.08f, 0.16f, 0.42f, 1});
@@ -208,7 +232,7 @@ void BuildReady(Engine::Application& app, Node& hud, Managers::StateManager& sta
         .Scale(counterRing.GetNode(), {{0, 0.72f}, {0.25f, 1.0f}, {1.0f, 1.14f, Linear}})
         .Alpha(counterRing, {{0, 1.0f}, {1.0f, 0.1f, Linear}});
     counter.GetNode().SetActive(false);
-    state.counterText = &counter;
+    return {ready, animator, counter, tick};
 }
 
 // ---- completion banner: a band sweeping in, the words closing up, a shine, then out ----------------
@@ -218,7 +242,14 @@ struct BannerLook {
     Color band, glow, text, outline;
 };
 
-void BuildCompletion(Engine::Application& app, Node& hud, Managers::ScoreManager& score) {
+struct Completion {
+    Node& player;
+    HudAnimator& animator;
+    UI::Text& text;
+    Engine::Audio::ClipPtr sound;
+};
+
+Completion BuildCompletion(Engine::Application& app, Node& hud) {
     Node& complete = Layer(hud, "CompleteAnim");
     const Vector2 at{0, 150};
     UI::Image& glow = Picture(app, complete, "Glow", "Glow", {1, 1, 1, 0}, {0.5f, 0.5f}, at, {1500, 440});
@@ -231,8 +262,6 @@ void BuildCompletion(Engine::Application& app, Node& hud, Managers::ScoreManager
     Build::Place(*UI::RectTransform::Of(window), {0.5f, 0.5f}, at, {1500, 150});
     UI::Image& shine = Picture(app, window, "Shine", "Shine", {1, 1, 1, 0}, {0.5f, 0.5f}, {-900, 0}, {170, 210});
     complete.SetActive(false);
-    score.completeAnimPlayer = &complete;
-    score.completeAnimText = &text;
 
     const BannerLook looks[] = {
         {HudClips::CompleteAp, {1.0f, 0.84f, 0.42f, 1}, {1.0f, 0.78f, 0.32f, 1}, {1.0f, 0.98f, 0.9f, 1}, {0.86f, 0.55f, 0.08f, 1}},
@@ -263,40 +292,49 @@ void BuildCompletion(Engine::Application& app, Node& hud, Managers::ScoreManager
             .Move(shine.GetRect(), {{0.6f, Vector4(-820, 0, 0, 0)}, {1.3f, Vector4(820, 0, 0, 0), InSine}});
     }
 
-    // The completion sting, at the music volume when it plays.
-    if (Engine::Audio::AudioEngine* audio = app.GetAudio()) {
-        score.ownedCompleteMusicSource = std::make_unique<Engine::Audio::AudioSource>(audio->GetMixer());
-        if (auto clip = Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/Gameplay_Complete"))
-            score.ownedCompleteMusicSource->SetClip(std::move(clip));
-        score.completeMusicSource = score.ownedCompleteMusicSource.get();
-    }
+    // The completion sting, played at the music volume.
+    return {complete, animator, text, Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/Gameplay_Complete")};
 }
 
 // ---- pause button and panel -----------------------------------------------------------------------
 
-void BuildPauseButton(Engine::Application& app, Node& hud, Managers::StateManager& state) {
+// The picture a button shows.
+UI::Image& ImageOf(UI::Button& button) {
+    UI::Image* image = button.GetNode().GetComponent<UI::Image>();
+    if (!image) throw std::logic_error("the button " + button.GetNode().Name() + " has no picture");
+    return *image;
+}
+
+UI::Button& BuildPauseButton(Engine::Application& app, Node& hud) {
     // StateManager sets the picture's colour: dim (alpha 150 / 255) and lit on a first press.
     UI::Button& pauseButton = Build::AddButton(hud, "PauseButton", "", {1, 1, 1, 0.5882353f});
     Build::Place(pauseButton, {0, 1}, {28, -28}, {88, 88});
-    state.pauseButton = &pauseButton;
-    state.pauseImage = pauseButton.GetNode().GetComponent<UI::Image>();
     if (TexturePtr picture = HudTexture(app, "PauseButton")) {
-        if (state.pauseImage) state.pauseImage->SetTexture(std::move(picture));
+        ImageOf(pauseButton).SetTexture(std::move(picture));
         if (UI::Text* label = Build::LabelOf(pauseButton)) label->GetNode().SetActive(false);
     } else if (UI::Text* label = Build::LabelOf(pauseButton)) {
         label->SetText("II");
         label->SetColor({0.1f, 0.12f, 0.18f, 1});
     }
+    return pauseButton;
 }
 
-void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::StateManager& state) {
+struct PausePanel {
+    UI::CanvasGroup& panel;
+    UI::Image& blurred;
+    UI::RectTransform& mask;
+    UI::Button& back;
+    UI::Button& restart;
+    UI::Button& resume;
+    UI::Image& character;
+};
+
+PausePanel BuildPausePanel(Engine::Application& app, Node& canvasNode) {
     UI::CanvasGroup& panel = Build::AddGroup(canvasNode, "PausePanel");
-    state.pausePanel = &panel;
     Node& panelNode = panel.GetNode();
 
     UI::Image& blurred = Build::AddImage(panelNode, "PauseBackGround", {1, 1, 1, 1});
     Build::Place(blurred, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
-    state.pauseBackGround = &blurred;
     UI::Image& tint = Build::AddImage(panelNode, "Tint", {0.02f, 0.03f, 0.07f, 0.6f});
     tint.GetRect().Stretch();
 
@@ -306,7 +344,6 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
     band.GetRect().SetAnchors({0, 0.5f}, {1, 0.5f});
     band.GetRect().SetSizeDelta({0, 420});
     band.GetNode().AddComponent<UI::RectMask>();
-    state.pauseMask = &band.GetRect();
 
     // Contents sit left of centre: the figure takes the right third.
     const float contentX = -250;
@@ -325,10 +362,10 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
         const char* icon;
         Color color;
         float x;
-        UI::Button** slot;
-    } buttons[] = {{"BackButton", "Back", "IconBack", {0.72f, 0.77f, 0.88f, 1}, contentX - 380, &state.backButton},
-                   {"RestartButton", "Restart", "IconRestart", {1.0f, 0.7f, 0.36f, 1}, contentX, &state.restartButton},
-                   {"ContinueButton", "Continue", "IconContinue", {0.42f, 0.76f, 1.0f, 1}, contentX + 380, &state.continueButton}};
+    } buttons[] = {{"BackButton", "Back", "IconBack", {0.72f, 0.77f, 0.88f, 1}, contentX - 380},
+                   {"RestartButton", "Restart", "IconRestart", {1.0f, 0.7f, 0.36f, 1}, contentX},
+                   {"ContinueButton", "Continue", "IconContinue", {0.42f, 0.76f, 1.0f, 1}, contentX + 380}};
+    std::vector<UI::Button*> made;
     for (const auto& b : buttons) {
         UI::Button& button = Build::AddButton(band.GetNode(), b.name, b.label, frame ? b.color : b.color * Color(0.6f, 0.6f, 0.6f, 1));
         Build::Place(button, {0.5f, 0.5f}, {b.x, -70}, {340, 112});
@@ -343,7 +380,7 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
             label->GetRect().Stretch(112, 0, 16, 0);
         }
         Picture(app, button.GetNode(), "Icon", b.icon, b.color, {0, 0.5f}, {40, 0}, {60, 60});
-        *b.slot = &button;
+        made.push_back(&button);
     }
 
     // The figure at the right edge; it fades in and slides to −185 as the panel opens.
@@ -351,20 +388,50 @@ void BuildPausePanel(Engine::Application& app, Node& canvasNode, Managers::State
     if (ShowPicture(app, character, "PauseCharacter")) Build::Place(character, {1, 0.5f}, {0, 0}, {460, 920});
     else Build::Place(character, {1, 0.5f}, {0, 0}, {300, 640});
     character.SetRaycastTarget(false);
-    state.pauseCharacter = &character;
+    return {panel, blurred, band.GetRect(), *made[0], *made[1], *made[2], character};
 }
 
 }  // namespace
 
-void BuildGameHud(Engine::Scene& scene, Node& canvasNode, Node& hud, Managers::LevelManager& level,
-                  Managers::StateManager& state, Managers::ScoreManager& score) {
+GameHudParts BuildGameHud(Engine::Scene& scene, Node& canvasNode, Node& hud) {
     Engine::Application& app = scene.App();
-    BuildTopBar(app, hud, level, score);
-    BuildCombo(app, hud, score);
-    BuildPauseButton(app, hud, state);
-    BuildReady(app, hud, state);
-    BuildCompletion(app, hud, score);
-    BuildPausePanel(app, canvasNode, state);
+    TopBar top = BuildTopBar(app, hud);
+    const Combo combo = BuildCombo(app, hud);
+    UI::Button& pauseButton = BuildPauseButton(app, hud);
+    const Ready ready = BuildReady(app, hud);
+    Completion completion = BuildCompletion(app, hud);
+    const PausePanel pause = BuildPausePanel(app, canvasNode);
+    return {
+        .Level = {.mProgressBar = top.progressBar,
+                  .mMusicName = top.title,
+                  .mLevelHarder = top.harder,
+                  .mLevelHarderImage = top.badge,
+                  .levelHarderTextures = std::move(top.badges)},
+        .Score = {.scoreText = top.score,
+                  .comboText = combo.number,
+                  .comboName = combo.label,
+                  .accText = top.accuracy,
+                  .autoPlayText = top.autoPlay,
+                  .comboAnim = combo.animator,
+                  .comboGroup = combo.group,
+                  .completeAnimPlayer = completion.player,
+                  .completeAnimator = completion.animator,
+                  .completeAnimText = completion.text,
+                  .completeSound = std::move(completion.sound)},
+        .State = {.readyAnim = ready.ready,
+                  .readyClips = ready.clips,
+                  .pauseButton = pauseButton,
+                  .pauseImage = ImageOf(pauseButton),
+                  .pausePanel = pause.panel,
+                  .pauseMask = pause.mask,
+                  .pauseCharacter = pause.character,
+                  .backButton = pause.back,
+                  .restartButton = pause.restart,
+                  .continueButton = pause.resume,
+                  .pauseBackGround = pause.blurred,
+                  .counterText = ready.counter,
+                  .counterTick = ready.tick},
+    };
 }
 
 }  // namespace TOVAMI::Gameplay

@@ -11,8 +11,6 @@
 #include "engine/Camera.h"
 #include "engine/Render.h"
 #include "engine/Renderers.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/ui/Widgets.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/DataManager.h"
@@ -23,7 +21,9 @@
 #include "gameplay/JudgementManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NotePoolManager.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/NoteVisual.h"
+#include "gameplay/PlaySession.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/SceneBuild.h"
 #include "gameplay/ScoreManager.h"
@@ -85,7 +85,7 @@ struct Looks {
         };
         const auto note = [&](Data::NoteType type, bool lit, const Color& fallback) {
             TexturePtr texture = skinData ? skinData->GetNoteTexture(type, lit) : nullptr;
-            std::string name(GameSkinData::NoteTypeName(type));
+            std::string name(NoteTypes::Of(type).Name);
             return pick(lit ? name + "Highlight" : name, std::move(texture), fallback, Engine::Shaders::Unlit, 3000);
         };
         GameSkinData::TrackTextures tracks;
@@ -151,124 +151,117 @@ struct Looks {
     MeshPtr headMesh, holdBodyMesh, holdTailMesh, holdAppliqueMesh;
 };
 
-Controls::TrackControl& MakeTrack(const std::shared_ptr<Looks>& looks, Node& parent) {
+Controls::TrackControl::Parts MakeTrack(const std::shared_ptr<Looks>& looks, Node& parent) {
     Node& node = parent.CreateChild("Track");
     Node& center = node.CreateChild("center");
     center.SetLocalPosition(looks->skin.trackCenterOffset);
-    auto& track = node.AddComponent<Controls::TrackControl>();
-    track.center = &center;
     // The body stretches with the track's scale; the applique keeps its length from the line and
     // is cut by the track's "_Clip" where the track ends.
-    track.trackBody = &AddMesh(center, "Body", looks->trackBodyMesh, looks->trackBody);
-    track.trackApplique = &AddMesh(node, "Applique", looks->trackAppliqueMesh, looks->trackApplique);
-    track.trackBottom = &AddMesh(node, "Bottom", looks->trackBottomMesh, looks->trackBottom);
-    track.trackLine = &AddMesh(node, "JudgeLine", looks->trackLineMesh, looks->trackLine);
-    track.noteTransform = &node.CreateChild("noteTransform");
+    MeshRenderer& body = AddMesh(center, "Body", looks->trackBodyMesh, looks->trackBody);
+    MeshRenderer& applique = AddMesh(node, "Applique", looks->trackAppliqueMesh, looks->trackApplique);
+    MeshRenderer& bottom = AddMesh(node, "Bottom", looks->trackBottomMesh, looks->trackBottom);
+    MeshRenderer& line = AddMesh(node, "JudgeLine", looks->trackLineMesh, looks->trackLine);
+    Node& notes = node.CreateChild("noteTransform");
     // Visuals and hit effects are moved under the track while they show.
-    track.noteTransform->ReserveChildren(Managers::NotePoolManager::PoolLength);
+    notes.ReserveChildren(Managers::NotePoolManager::PoolLength);
     node.ReserveChildren(8 + 3 * EffectPoolLength);
-    return track;
+    return {.trackObject = node,
+            .center = center,
+            .noteTransform = notes,
+            .trackBody = body,
+            .trackBottom = bottom,
+            .trackLine = line,
+            .trackApplique = applique};
 }
 
 // A head renderer with its normal and highlighted materials on a new visual node.
-template <class Visual>
-Visual& MakeVisual(Node& parent, std::string name, MeshPtr mesh, const MaterialPtr& normal,
-                   const MaterialPtr& highlight) {
-    Node& node = parent.CreateChild(std::move(name));
-    auto& visual = node.AddComponent<Visual>();
+Controls::NoteVisual::Parts MakeHead(Node& node, MeshPtr mesh, const MaterialPtr& normal,
+                                     const MaterialPtr& highlight) {
     MeshRenderer& head = node.AddComponent<MeshRenderer>();
     head.SetMesh(std::move(mesh));
     head.SetSharedMaterial(normal);
-    visual.baseTexture = &head;
-    visual.normalMat = normal;
-    visual.highlightMat = highlight;
-    return visual;
+    return {.baseTexture = head, .normalMat = normal, .highlightMat = highlight};
 }
 
-void SetNoteTemplates(Managers::NotePoolManager& pools, const std::shared_ptr<Looks>& looks) {
-    pools.clickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        return MakeVisual<Controls::NoteVisual>(parent, "Click", looks->headMesh, looks->click, looks->clickLit);
+Managers::NotePoolManager::VisualTemplate HeadTemplate(const std::shared_ptr<Looks>& looks, std::string name,
+                                                       MaterialPtr Looks::*normal, MaterialPtr Looks::*lit) {
+    return [looks, name = std::move(name), normal, lit](Node& parent) -> Controls::NoteVisual& {
+        Node& node = parent.CreateChild(name);
+        return node.AddComponent<Controls::NoteVisual>(MakeHead(node, looks->headMesh, *looks.*normal, *looks.*lit));
     };
-    pools.dragTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        return MakeVisual<Controls::NoteVisual>(parent, "Drag", looks->headMesh, looks->drag, looks->dragLit);
-    };
-    pools.flickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        return MakeVisual<Controls::NoteVisual>(parent, "Flick", looks->headMesh, looks->flick, looks->flickLit);
-    };
-    pools.holdTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        auto& visual =
-            MakeVisual<Controls::HoldNoteVisual>(parent, "Hold", looks->headMesh, looks->hold, looks->holdLit);
-        // The hold code stretches the body to (5 × length − 2) and puts the tail at 5 × length: the
-        // body parts live in a frame scaled by 1/5 along the track, the body starting 2 units up.
-        // The applique starts at the head and is 1.56 track units long, so its clip (length / 1.56)
-        // cuts it where the tail is.
-        Node& bodyFrame = visual.GetNode().CreateChild("BodyFrame");
-        bodyFrame.SetLocalPosition(looks->skin.holdCenterOffset);
-        bodyFrame.SetLocalScale(Vector3(1, looks->skin.holdCenterScaleFunc, 1));
-        Node& body = bodyFrame.CreateChild("Body");
-        body.SetLocalPosition(Vector3(0, 2, 0));
-        visual.holdBodyTransform = &body;
-        MeshRenderer& bodyRenderer = body.AddComponent<MeshRenderer>();
-        bodyRenderer.SetMesh(looks->holdBodyMesh);
-        bodyRenderer.SetSharedMaterial(looks->holdBody);
-        visual.holdBodyTexture = &bodyRenderer;
-        visual.holdAppliqueTexture = &AddMesh(bodyFrame, "Applique", looks->holdAppliqueMesh, looks->holdApplique);
-        visual.holdEndTexture = &AddMesh(bodyFrame, "Tail", looks->holdTailMesh, looks->holdEnd, {0, 2, 0});
-        return visual;
-    };
-    pools.dFlickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
-        auto& visual =
-            MakeVisual<Controls::DFlickNoteVisual>(parent, "DFlick", looks->headMesh, looks->dFlick, looks->dFlickLit);
-        visual.otherNormalMat = looks->dFlickOther;
-        visual.otherHighlightMat = looks->dFlickOtherLit;
-        Node& lineNode = visual.GetNode().CreateChild("Line");
-        auto& line = lineNode.AddComponent<Engine::LineRenderer>();
-        line.SetUseWorldSpace(true);
-        line.SetPositionCount(2);
-        line.SetWidth(0.3f, 0.3f);
-        // From the first half's orange to the second half's violet.
-        line.SetColors({1.0f, 0.62f, 0.25f, 0.85f}, {0.75f, 0.55f, 1.0f, 0.85f});
-        line.SetSharedMaterial(looks->dFlickLine);
-        visual.dFlickLine = &line;
-        return visual;
-    };
+}
+
+Controls::NoteVisual& MakeHoldVisual(const Looks& looks, Node& parent) {
+    Node& node = parent.CreateChild("Hold");
+    const Controls::NoteVisual::Parts head = MakeHead(node, looks.headMesh, looks.hold, looks.holdLit);
+    // The hold code stretches the body to (5 × length − 2) and puts the tail at 5 × length: the
+    // body parts live in a frame scaled by 1/5 along the track, the body starting 2 units up.
+    // The applique starts at the head and is 1.56 track units long, so its clip (length / 1.56)
+    // cuts it where the tail is.
+    Node& bodyFrame = node.CreateChild("BodyFrame");
+    bodyFrame.SetLocalPosition(looks.skin.holdCenterOffset);
+    bodyFrame.SetLocalScale(Vector3(1, looks.skin.holdCenterScaleFunc, 1));
+    Node& body = bodyFrame.CreateChild("Body");
+    body.SetLocalPosition(Vector3(0, 2, 0));
+    MeshRenderer& bodyRenderer = body.AddComponent<MeshRenderer>();
+    bodyRenderer.SetMesh(looks.holdBodyMesh);
+    bodyRenderer.SetSharedMaterial(looks.holdBody);
+    MeshRenderer& applique = AddMesh(bodyFrame, "Applique", looks.holdAppliqueMesh, looks.holdApplique);
+    MeshRenderer& tail = AddMesh(bodyFrame, "Tail", looks.holdTailMesh, looks.holdEnd, {0, 2, 0});
+    return node.AddComponent<Controls::HoldNoteVisual>(head, Controls::HoldNoteVisual::HoldParts{
+                                                                 .holdBodyTransform = body,
+                                                                 .holdBodyTexture = bodyRenderer,
+                                                                 .holdEndTexture = tail,
+                                                                 .holdAppliqueTexture = applique});
+}
+
+Controls::NoteVisual& MakeDFlickVisual(const Looks& looks, Node& parent) {
+    Node& node = parent.CreateChild("DFlick");
+    const Controls::NoteVisual::Parts head = MakeHead(node, looks.headMesh, looks.dFlick, looks.dFlickLit);
+    auto& line = node.CreateChild("Line").AddComponent<Engine::LineRenderer>();
+    line.SetUseWorldSpace(true);
+    line.SetPositionCount(2);
+    line.SetWidth(0.3f, 0.3f);
+    // From the first half's orange to the second half's violet.
+    line.SetColors({1.0f, 0.62f, 0.25f, 0.85f}, {0.75f, 0.55f, 1.0f, 0.85f});
+    line.SetSharedMaterial(looks.dFlickLine);
+    return node.AddComponent<Controls::DFlickNoteVisual>(
+        head, Controls::DFlickNoteVisual::DFlickParts{
+                  .otherNormalMat = looks.dFlickOther, .otherHighlightMat = looks.dFlickOtherLit, .dFlickLine = line});
 }
 
 }  // namespace
 
 void BuildGameScene(Engine::Scene& scene) {
     Engine::Application& app = scene.App();
-    Engine::Audio::AudioEngine* audio = app.GetAudio();
 
-    // Managers wait on an inactive node until their parts are wired, so their initialisation sees
-    // a complete scene. Creation order is the per-frame order: clock, level, judgement, the rest.
+    // The session first: its root goes last when the scene is destroyed. Managers wait on an
+    // inactive node until they are wired, so their initialisation sees a complete scene. Creation
+    // order is the per-frame order: clock, level, judgement, the rest.
     Node& managers = scene.CreateNode("Managers");
     managers.SetActive(false);
+    PlaySession& session = managers.AddComponent<PlaySessionOwner>(PlayHandOff::TakeRequest()).Session();
     auto& progress = managers.CreateChild("ProgressManager").AddComponent<Managers::ProgressManager>();
     auto& level = managers.CreateChild("LevelManager").AddComponent<Managers::LevelManager>();
-    managers.CreateChild("JudgementManager").AddComponent<Managers::JudgementManager>();
+    auto& judgement = managers.CreateChild("JudgementManager").AddComponent<Managers::JudgementManager>();
     auto& state = managers.CreateChild("StateManager").AddComponent<Managers::StateManager>();
     auto& score = managers.CreateChild("ScoreManager").AddComponent<Managers::ScoreManager>();
     auto& instantiate = managers.CreateChild("InstantiateManager").AddComponent<Managers::InstantiateManager>();
     auto& pools = managers.CreateChild("NotePoolManager").AddComponent<Managers::NotePoolManager>();
     auto& camera = managers.CreateChild("CameraManager").AddComponent<Managers::CameraManager>();
-    managers.CreateChild("DataManager").AddComponent<Managers::DataManager>();
+    auto& data = managers.CreateChild("DataManager").AddComponent<Managers::DataManager>();
     auto& effects = managers.CreateChild("HitEffectManager").AddComponent<Managers::HitEffectManager>();
-    managers.CreateChild("HitSoundManager").AddComponent<Managers::HitSoundManager>();
-    managers.CreateChild("HapticManager").AddComponent<Managers::HapticManager>();
-    (void)progress;
+    auto& sounds = managers.CreateChild("HitSoundManager").AddComponent<Managers::HitSoundManager>();
+    auto& haptics = managers.CreateChild("HapticManager").AddComponent<Managers::HapticManager>();
 
     // ---- skin ---------------------------------------------------------------------------------
     // There is no skin chooser yet: every play wears the default skin.
     std::shared_ptr<GameSkinData> skin = Managers::DataManager::LoadGameSkin(GameSkinData::DefaultSkinId);
-    if (auto* data = managers.GetComponentInChildren<Managers::DataManager>(true)) data->gameSkinDataObject = skin;
     auto looks = std::make_shared<Looks>(app.GetRenderer(), skin.get());
-    const int backGroundType =
-        Managers::LevelManager::LevelData ? static_cast<int>(Managers::LevelManager::LevelData->backGroundType) : 0;
+    const int backGroundType = session.LevelData ? static_cast<int>(session.LevelData->backGroundType) : 0;
 
     // ---- 3D level and camera ------------------------------------------------------------------
     Node& levelRoot = scene.CreateNode("Level");
-    level.mLevel = &levelRoot;
 
     Node& rig = scene.CreateNode("[ Game Camera ]");
     Node& cameraNode = rig.CreateChild("Camera");
@@ -283,9 +276,6 @@ void BuildGameScene(Engine::Scene& scene) {
                    : MakeMaterial(app.GetRenderer(), "BackGroundPlane", {0.06f, 0.07f, 0.12f, 1}, Engine::Shaders::Unlit,
                                   1000, Engine::BlendMode::Opaque);
     MeshRenderer& backPlane = AddMesh(rig, "BackGround", Mesh::Quad(400, 225), std::move(backMaterial), {0, 0, 200});
-    camera.baseTransform = &rig;
-    camera.targetCamera = &gameCamera;
-    camera.backGroundTransform = &backPlane.GetNode();
     // Faint light streaks that scroll with the tempo ("_YAdded"), just in front of the background
     // so that they pass behind the tracks and notes; scaled with the background plane.
     TexturePtr appliqueTexture = skin ? skin->GetBackGroundApplique(backGroundType) : nullptr;
@@ -296,37 +286,62 @@ void BuildGameScene(Engine::Scene& scene) {
         {0, 0, -1});
     applique.PropertyBlock().SetColor(Engine::ShaderProperty::Color,
                                       Color(1, 1, 1, appliqueTexture ? looks->skin.bgAppliqueAlpha : 0.04f));
-    level.mBackGroundApplique = &applique;
-    level.mCamera = &gameCamera;
 
     // ---- templates ----------------------------------------------------------------------------
-    instantiate.trackTemplate = [looks](Node& parent) -> Controls::TrackControl& { return MakeTrack(looks, parent); };
     Node& pool = scene.CreateNode("NotePool");
     pool.SetActive(false);
-    pools.poolTransform = &pool;
-    SetNoteTemplates(pools, looks);
-    pools.CreatePools();
-    effects.hitEffects = {Managers::HitEffectManager::DefaultEffect(HitAccuracy::Precise),
-                          Managers::HitEffectManager::DefaultEffect(HitAccuracy::Great),
-                          Managers::HitEffectManager::DefaultEffect(HitAccuracy::Blur)};
-    effects.hitEffectsLength = EffectPoolLength;
-    effects.CreatePools();
-
-    // ---- sound --------------------------------------------------------------------------------
-    if (audio) {
-        level.mMusicSource = std::make_unique<Engine::Audio::AudioSource>(audio->GetMixer());
-        level.mVideoMusicSource = std::make_unique<Engine::Audio::AudioSource>(audio->GetMixer());
-        state.loopSource = std::make_unique<Engine::Audio::AudioSource>(audio->GetMixer());
-    }
+    pools.Init({.poolTransform = pool,
+                .clickTemplate = HeadTemplate(looks, "Click", &Looks::click, &Looks::clickLit),
+                .dragTemplate = HeadTemplate(looks, "Drag", &Looks::drag, &Looks::dragLit),
+                .dFlickTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
+                    return MakeDFlickVisual(*looks, parent);
+                },
+                .holdTemplate = [looks](Node& parent) -> Controls::NoteVisual& {
+                    return MakeHoldVisual(*looks, parent);
+                },
+                .flickTemplate = HeadTemplate(looks, "Flick", &Looks::flick, &Looks::flickLit)});
+    effects.Init({.Feedback = session.Feedback,
+                  .hitEffects = {Managers::HitEffectManager::DefaultEffect(HitAccuracy::Precise),
+                                 Managers::HitEffectManager::DefaultEffect(HitAccuracy::Great),
+                                 Managers::HitEffectManager::DefaultEffect(HitAccuracy::Blur)},
+                  .hitEffectsLength = EffectPoolLength});
+    sounds.Init({.Feedback = session.Feedback, .IsHitSoundUnlocked = Managers::HitSoundManager::IsHitSoundUnlocked});
+    haptics.Init({.Feedback = session.Feedback, .Output = *Managers::HapticManager::Haptics()});
+    data.Init({.gameSkinDataObject = skin});
+    instantiate.Init({.trackTemplate = [looks](Node& parent) { return MakeTrack(looks, parent); },
+                      .Play = {.Session = session,
+                               .Judgement = judgement,
+                               .Pools = pools,
+                               .Effects = effects,
+                               .Sounds = sounds,
+                               .Haptics = haptics,
+                               .HapticVolumes = Managers::DataManager::JudgeNoteHapticVolumes}});
+    camera.Init({.Session = session,
+                 .baseTransform = rig,
+                 .backGroundTransform = backPlane.GetNode(),
+                 .targetCamera = gameCamera});
+    judgement.Init({.Session = session, .GameCamera = gameCamera, .Camera = camera});
+    progress.Init({.Session = session});
 
     // ---- HUD ----------------------------------------------------------------------------------
     UI::Canvas& canvas = Build::CreateCanvas(scene, "GameUI");
     Node& hud = Build::AddSafeArea(canvas.GetNode()).GetNode();
-
-
-    BuildGameHud(scene, canvas.GetNode(), hud, level, state, score);
+    GameHudParts parts = BuildGameHud(scene, canvas.GetNode(), hud);
+    level.Init({.Session = session,
+                .mLevel = levelRoot,
+                .mCamera = gameCamera,
+                .mBackGround = backPlane,
+                .mBackGroundApplique = applique,
+                .Hud = std::move(parts.Level),
+                .Instantiate = instantiate,
+                .Camera = camera,
+                .State = state,
+                .Score = score,
+                .Haptics = haptics});
+    state.Init({.Session = session, .Progress = progress, .Level = level, .Hud = parts.State});
+    score.Init({.Session = session, .Judgement = judgement, .Hud = std::move(parts.Score)});
     // Last of the managers: the captions read the clock after the level and judgement steps.
-    Managers::AddTutorialManager(managers, hud);
+    Managers::AddTutorialManager(managers, hud, session);
 
     managers.SetActive(true);
 }

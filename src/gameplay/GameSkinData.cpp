@@ -5,6 +5,7 @@
 
 #include "engine/Application.h"
 #include "engine/Resources.h"
+#include "gameplay/NoteTypes.h"
 
 namespace TOVAMI::Gameplay {
 
@@ -49,17 +50,6 @@ void ReadText(const Json& data, const char* name, const std::string& source, std
 }
 
 }  // namespace
-
-std::string_view GameSkinData::NoteTypeName(Data::NoteType type) {
-    switch (type) {
-        case Data::NoteType::Click: return "Click";
-        case Data::NoteType::Drag: return "Drag";
-        case Data::NoteType::DFlick: return "DFlick";
-        case Data::NoteType::Hold: return "Hold";
-        case Data::NoteType::Flick: return "Flick";
-    }
-    return "Click";
-}
 
 GameSkinData GameSkinData::FromJson(std::string_view text, const std::string& source) {
     Json data;
@@ -128,7 +118,7 @@ GameSkinData::TexturePtr GameSkinData::GetTexture(const std::string& name) {
 }
 
 GameSkinData::TexturePtr GameSkinData::GetNoteTexture(Data::NoteType type, bool isHighLighted) {
-    std::string name = "Note_" + std::string(NoteTypeName(type));
+    std::string name = "Note_" + std::string(NoteTypes::Of(type).Name);
     if (isHighLighted) name += "_HL";
     return GetTexture(name);
 }

@@ -94,9 +94,6 @@ public:
     // Forgets every cached picture (holders keep theirs).
     void UnloadAssets();
 
-    // The member name of a note type ("Click", "Drag", "DFlick", "Hold", "Flick").
-    static std::string_view NoteTypeName(Data::NoteType type);
-
 private:
     TexturePtr LoadFrom(const std::string& path) const;
 

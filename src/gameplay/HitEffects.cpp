@@ -231,9 +231,7 @@ Controls::HitEffectControl& BuildEffect(Engine::Node& parent, const EffectLook& 
     root->Reserve();
     for (int i = 0; i < node.ChildCount(); ++i)
         if (auto* part = node.Child(i).GetComponent<Engine::ParticleSystem>()) part->Reserve();
-    auto& control = node.AddComponent<Controls::HitEffectControl>();
-    control.thisParticle = root;
-    return control;
+    return node.AddComponent<Controls::HitEffectControl>(*root);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Resources.h"
+#include "gameplay/NoteTypes.h"
 #include "engine/audio/AudioEngine.h"
 #include "profile/GlobalSettings.h"
 
@@ -15,10 +16,8 @@ bool HitEffectControl::TryPlay() {
     if (isPlaying) return false;
     isPlaying = true;
     playingUntil_ = App().GetTime().RealtimeSinceStartup() + Managers::HitEffectManager::HitEffectDuration;
-    if (thisParticle) {
-        thisParticle->Simulate(0);
-        thisParticle->Play();
-    }
+    thisParticle.Simulate(0);
+    thisParticle.Play();
     return true;
 }
 
@@ -32,23 +31,16 @@ namespace TOVAMI::Gameplay::Managers {
 
 // ---- effects -------------------------------------------------------------------------------
 
-void HitEffectManager::CreatePools() {
-    for (std::size_t i = 0; i < hitEffects.size(); ++i) {
-        if (hitEffectPools[i] || !hitEffects[i]) continue;
+void HitEffectManager::Init(const View& view) {
+    view_.Set(view);
+    for (std::size_t i = 0; i < view.hitEffects.size(); ++i) {
+        if (!view.hitEffects[i]) continue;
         hitEffectPools[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<Controls::HitEffectControl>>(
-            hitEffects[i], hitEffectsLength, GetNode());
+            view.hitEffects[i], view.hitEffectsLength, GetNode());
     }
     // Room for every pooled effect out at once.
-    const std::size_t room = static_cast<std::size_t>(std::max(hitEffectsLength, 1)) * hitEffects.size();
-    if (shown_.size() < room) {
-        std::vector<ShownEffect> ring(room);
-        for (std::size_t i = 0; i < shownCount_; ++i) ring[i] = std::move(shown_[(shownHead_ + i) % shown_.size()]);
-        shown_ = std::move(ring);
-        shownHead_ = 0;
-    }
+    shown_.resize(static_cast<std::size_t>(std::max(view.hitEffectsLength, 1)) * view.hitEffects.size());
 }
-
-void HitEffectManager::Start() { CreatePools(); }
 
 int HitEffectManager::IdleCount(HitAccuracy accuracy) const {
     const auto index = static_cast<std::size_t>(accuracy);
@@ -61,10 +53,6 @@ void HitEffectManager::ShowHitEffect(HitAccuracy accuracy, Engine::Node& parent,
     if (accuracy == HitAccuracy::Miss) return;
     const int pool = static_cast<int>(accuracy);
     if (pool < 0 || pool >= 3) return;
-    if (HitEffectManager* manager = Instance()) manager->Show(pool, parent, pos, rot);
-}
-
-void HitEffectManager::Show(int pool, Engine::Node& parent, const Engine::Vector3& pos, const Engine::Vector3& rot) {
     auto& effects = hitEffectPools[static_cast<std::size_t>(pool)];
     if (!effects) return;
     Controls::HitEffectControl* effect = effects->PrepareObject();
@@ -75,7 +63,7 @@ void HitEffectManager::Show(int pool, Engine::Node& parent, const Engine::Vector
     node.SetParent(&parent, false);
     node.SetLocalPosition(pos);
     node.SetLocalEulerAngles(rot);
-    node.SetLocalScale(Engine::Vector3(HitFxSize));
+    node.SetLocalScale(Engine::Vector3(view_->Feedback.HitFxSize));
     if (node.ChildCount() > 0) node.Child(0).SetRotation(node.Rotation());
 
     if (shownCount_ == shown_.size()) {  // more out than the pools first held
@@ -110,8 +98,6 @@ void HitEffectManager::ReturnDue(double now) {
 
 namespace {
 
-constexpr std::array<const char*, 3> SoundCategories = {"Click", "Drag", "Flick"};
-
 std::string& SoundIdSetting(Global::GlobalSettings& settings, int index) {
     switch (index) {
         case 0: return settings.ClickSoundResId;
@@ -130,27 +116,30 @@ std::string HitSoundPath(std::string_view category, std::string_view id) {
 
 }  // namespace
 
-Engine::Audio::HitSoundPlayer* HitSoundManager::Player() {
-    Engine::Application* app = Engine::Application::TryCurrent();
-    Engine::Audio::AudioEngine* audio = app ? app->GetAudio() : nullptr;
+Engine::Audio::HitSoundPlayer* HitSoundManager::Player() const {
+    Engine::Audio::AudioEngine* audio = App().GetAudio();
     return audio ? &audio->HitSounds() : nullptr;
 }
 
-void HitSoundManager::EnsureLoadedInto(Engine::Audio::HitSoundPlayer& player) {
-    if (loadedInto_ == &player) return;
-    for (std::size_t i = 0; i < _lowLatencySounds.size(); ++i)
-        _lowLatencyIds[i] = _lowLatencySounds[i] ? player.Load(_lowLatencySounds[i]) : -1;
-    loadedInto_ = &player;
+void HitSoundManager::OnAwake() {
+    LoadChosenSounds(Global::GlobalSettings::CurrentSettings());
+    RefreshVolumes();
+    // A new choice or volume applies at once, also in the middle of a play.
+    settings_.Follow([this](const Global::GlobalSettings& settings) {
+        LoadChosenSounds(settings);
+        RefreshVolumes();
+    });
 }
 
-void HitSoundManager::OnAwake() {
-    played_ = {};
-    Global::GlobalSettings settings = Global::GlobalSettings::CurrentSettings();
+void HitSoundManager::LoadChosenSounds(const Global::GlobalSettings& current) {
+    Global::GlobalSettings settings = current;
     bool reset = false;
     for (int i = 0; i < 3; ++i) {
-        const char* category = SoundCategories[static_cast<std::size_t>(i)];
+        const auto index = static_cast<std::size_t>(i);
         std::string& id = SoundIdSetting(settings, i);
-        const bool locked = id != "Default" && IsHitSoundUnlocked && !IsHitSoundUnlocked(id, category);
+        if (id == chosen_[index]) continue;  // loaded already
+        const std::string_view category = NoteTypes::HitSoundCategories[index];
+        const bool locked = id != "Default" && !view_->IsHitSoundUnlocked(id, category);
         Engine::Audio::ClipPtr clip =
             locked ? nullptr : Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, id));
         if (!clip) {
@@ -159,9 +148,18 @@ void HitSoundManager::OnAwake() {
             clip = Engine::Resources::Load<Engine::Audio::AudioClip>(HitSoundPath(category, "Default"));
         }
         SetHitSound(i, std::move(clip));
+        chosen_[index] = id;
     }
     if (reset) Global::GlobalSettings::SaveSettings(settings);
-    RefreshVolumes();
+}
+
+void HitSoundManager::OnDestroy() {
+    settings_.Reset();
+    Engine::Audio::HitSoundPlayer* player = Player();
+    for (int& id : _lowLatencyIds) {
+        if (player && id >= 0) player->Unload(id);
+        id = -1;
+    }
 }
 
 void HitSoundManager::SetHitSound(int soundIndex, Engine::Audio::ClipPtr clip) {
@@ -170,79 +168,62 @@ void HitSoundManager::SetHitSound(int soundIndex, Engine::Audio::ClipPtr clip) {
     _lowLatencySounds[index] = std::move(clip);
     Engine::Audio::HitSoundPlayer* player = Player();
     if (!player) return;
-    if (loadedInto_ != player) {
-        EnsureLoadedInto(*player);
-        return;
-    }
     if (_lowLatencyIds[index] >= 0) player->Unload(_lowLatencyIds[index]);
     _lowLatencyIds[index] = _lowLatencySounds[index] ? player->Load(_lowLatencySounds[index]) : -1;
 }
 
-const Engine::Audio::ClipPtr& HitSoundManager::HitSound(int soundIndex) {
+const Engine::Audio::ClipPtr& HitSoundManager::HitSound(int soundIndex) const {
     static const Engine::Audio::ClipPtr none;
     if (soundIndex < 0 || soundIndex >= 3) return none;
     return _lowLatencySounds[static_cast<std::size_t>(soundIndex)];
 }
 
 void HitSoundManager::RefreshVolumes() {
-    _hitSoundVolume = Global::GlobalSettings::CurrentSettings().HitSoundVolume;
-    if (Engine::Audio::HitSoundPlayer* player = Player()) player->SetAllVolumes(_hitSoundVolume);
-    _lowLatencyOptions.Volume = _hitSoundVolume;
+    HitFeedbackState& feedback = view_->Feedback;
+    feedback._hitSoundVolume = Global::GlobalSettings::CurrentSettings().HitSoundVolume;
+    if (Engine::Audio::HitSoundPlayer* player = Player()) player->SetAllVolumes(feedback._hitSoundVolume);
+    feedback._lowLatencyOptions.Volume = feedback._hitSoundVolume;
 }
 
 void HitSoundManager::Play(int soundIndex) { PlayByLowLatencyAudio(soundIndex); }
 
 void HitSoundManager::PlayByLowLatencyAudio(int soundIndex) {
-    if (!Instance() || soundIndex < 0 || soundIndex >= 3) return;
-    if (_hitSoundVolume <= 0.01f) return;
+    HitFeedbackState& feedback = view_->Feedback;
+    if (soundIndex < 0 || soundIndex >= 3) return;
+    if (feedback._hitSoundVolume <= 0.01f) return;
     const auto index = static_cast<std::size_t>(soundIndex);
-    ++played_[index];
+    ++feedback.PlayedCounts[index];
     Engine::Audio::HitSoundPlayer* player = Player();
-    if (!player) return;
-    EnsureLoadedInto(*player);
-    if (_lowLatencyIds[index] >= 0) player->Play(_lowLatencyIds[index], _lowLatencyOptions);
+    if (player && _lowLatencyIds[index] >= 0) player->Play(_lowLatencyIds[index], feedback._lowLatencyOptions);
 }
 
 // ---- vibration -----------------------------------------------------------------------------
 
-namespace {
-
-double GameTimeNow() {
-    const Engine::Application* app = Engine::Application::TryCurrent();
-    return app ? app->GetTime().GameTimeAsDouble() : 0.0;
-}
-
-}  // namespace
-
 void HapticManager::PrepareHaptic(const HapticVolume& volume) {
-    if (!Instance()) return;
-    if (!isNeedToPlay) {
-        pending_ = volume;
-        isNeedToPlay = true;
+    HitFeedbackState& feedback = view_->Feedback;
+    if (!feedback.isNeedToPlay) {
+        feedback.PendingHaptic = volume;
+        feedback.isNeedToPlay = true;
         return;
     }
-    pending_.intensity = std::max(pending_.intensity, volume.intensity);
-    pending_.sharpness = std::max(pending_.sharpness, volume.sharpness);
-    pending_.duration = std::max(pending_.duration, volume.duration);
+    HapticVolume& pending = feedback.PendingHaptic;
+    pending.intensity = std::max(pending.intensity, volume.intensity);
+    pending.sharpness = std::max(pending.sharpness, volume.sharpness);
+    pending.duration = std::max(pending.duration, volume.duration);
 }
 
 void HapticManager::OnUpdate() {
-    if (!isNeedToPlay) return;
-    const double now = GameTimeNow();
-    if (!(now - lastTime > 0.05)) return;
-    if (haptics_ && haptics_->IsSupported())
-        haptics_->PlayContinuous(pending_.intensity, pending_.sharpness, pending_.duration);
-    isNeedToPlay = false;
-    lastTime = now;
+    HitFeedbackState& feedback = view_->Feedback;
+    if (!feedback.isNeedToPlay) return;
+    const double now = App().GetTime().GameTimeAsDouble();
+    if (!(now - feedback.lastTime > 0.05)) return;
+    IHaptics& output = view_->Output;
+    const HapticVolume& pending = feedback.PendingHaptic;
+    if (output.IsSupported()) output.PlayContinuous(pending.intensity, pending.sharpness, pending.duration);
+    feedback.isNeedToPlay = false;
+    feedback.lastTime = now;
 }
 
-void HapticManager::SetHaptics(IHaptics* haptics) { haptics_ = haptics; }
-
-void HapticManager::ResetForTests() {
-    pending_ = HapticVolume();
-    isNeedToPlay = false;
-    lastTime = -1e9;
-    haptics_ = nullptr;
-}
+void HapticManager::SetHaptics(IHaptics* haptics) { haptics_ = haptics ? haptics : &none_; }
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -14,6 +14,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/HitSoundPlayer.h"
 #include "common/Judgement.h"
+#include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Engine {
 class ParticleSystem;
@@ -21,17 +24,7 @@ class ParticleSystem;
 
 namespace TOVAMI::Gameplay {
 
-struct HapticVolume {
-    std::string key;  // the note type's name in the vibration table
-    float intensity = 0;
-    float sharpness = 0;
-    float duration = 0;  // seconds
-    HapticVolume() = default;
-    HapticVolume(std::string key, float intensity, float sharpness, float duration)
-        : key(std::move(key)), intensity(intensity), sharpness(sharpness), duration(duration) {}
-};
-
-// The platform's vibration output. The desktop has none; a test can install a recorder.
+// The platform's vibration output. The desktop has none; a test can hand a recorder to its play.
 class IHaptics {
 public:
     virtual ~IHaptics() = default;
@@ -45,7 +38,9 @@ namespace TOVAMI::Gameplay::Controls {
 
 class HitEffectControl final : public Engine::Component {
 public:
-    Engine::ParticleSystem* thisParticle = nullptr;
+    explicit HitEffectControl(Engine::ParticleSystem& particle) : thisParticle(particle) {}
+
+    Engine::ParticleSystem& thisParticle;
     bool isPlaying = false;
     // Rewinds and plays the particles unless they are still playing from an earlier hit; the mark
     // clears after HitEffectDuration seconds of real time.
@@ -69,18 +64,20 @@ class HitEffectManager final : public Utils::Singleton::SceneSingleton<HitEffect
 public:
     using EffectTemplate = Utils::Pool::ObjectPoolQueue<Controls::HitEffectControl>::Template;
     static constexpr float HitEffectDuration = 0.8f;
-    inline static float HitFxSize = 1;
 
-    std::array<EffectTemplate, 3> hitEffects;  // Precise, Great, Blur
-    int hitEffectsLength = 16;
+    struct View {
+        HitFeedbackState& Feedback;                // HitFxSize
+        std::array<EffectTemplate, 3> hitEffects;  // Precise, Great, Blur
+        int hitEffectsLength = 16;                 // effects made up front per template
+    };
+    // Builds the pools; a missing template leaves its accuracy without effects.
+    void Init(const View& view);
+    const View& Parts() const { return *view_; }
 
-    // Builds the pools (the scene calls it once the templates are set; Start builds them when it
-    // was not called). A missing template leaves its accuracy without effects.
-    void CreatePools();
     // Fire and forget: `pos` and `rot` (Euler degrees) are local to `parent` (the track's node).
-    // Miss shows nothing. Without a live manager nothing happens.
-    static void ShowHitEffect(HitAccuracy accuracy, Engine::Node& parent, const Engine::Vector3& pos,
-                              const Engine::Vector3& rot);
+    // Miss shows nothing.
+    void ShowHitEffect(HitAccuracy accuracy, Engine::Node& parent, const Engine::Vector3& pos,
+                       const Engine::Vector3& rot);
 
     // The game's own effect of an accuracy (Precise: a gold-white ring, core, line flash and
     // sparks; Great: the same, light blue and smaller; Blur: a dim violet puff; Miss is given
@@ -92,7 +89,6 @@ public:
     int ShownCount() const { return static_cast<int>(shownCount_); }
 
 protected:
-    void Start() override;
     // Returns the effects whose time is up.
     void Update() override;
 
@@ -102,9 +98,9 @@ private:
         int pool = 0;
         double returnAt = 0;  // real time
     };
-    void Show(int pool, Engine::Node& parent, const Engine::Vector3& pos, const Engine::Vector3& rot);
     void ReturnDue(double now);
 
+    Wired<View> view_;
     std::array<std::unique_ptr<Utils::Pool::ObjectPoolQueue<Controls::HitEffectControl>>, 3> hitEffectPools;
     // Effects out on tracks, oldest first (every effect stays out equally long): a ring over a
     // vector sized for every pooled effect, so a steady stream of hits allocates nothing; it
@@ -116,62 +112,76 @@ private:
 
 class HitSoundManager final : public Utils::Singleton::SceneSingleton<HitSoundManager> {
 public:
-    inline static float _hitSoundVolume = 1;
-    // Whether the player may use hit sound `id` of `category` ("Click", "Drag", "Flick"); null
-    // allows every sound that exists. The profile's unlock state plugs in here; "Default" is
-    // never asked about.
+    // Whether the player may use hit sound `id` of `category` ("Click", "Drag", "Flick"). The
+    // profile's unlock state plugs in here; "Default" is never asked about.
     using UnlockCheck = bool (*)(std::string_view id, std::string_view category);
-    inline static UnlockCheck IsHitSoundUnlocked = nullptr;
+    // The program's rule, given to every play; allows every sound that exists until set.
+    inline static UnlockCheck IsHitSoundUnlocked = [](std::string_view, std::string_view) { return true; };
 
-    // Index 0 Click, 1 Drag, 2 Flick. Without a live manager (or without sound) nothing plays.
-    static void Play(int soundIndex);
-    static void PlayByLowLatencyAudio(int soundIndex);
-    static void SetHitSound(int soundIndex, Engine::Audio::ClipPtr clip);
-    static void RefreshVolumes();
+    struct View {
+        HitFeedbackState& Feedback;  // volume, play options, the sounds played
+        UnlockCheck IsHitSoundUnlocked;
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const View& Parts() const { return *view_; }
 
-    // Hit sounds played since the scene started, by index (tests and the bot's report). A play is
-    // counted when the manager lives and the volume is above 0.01, with or without a sound device.
-    static const std::array<int, 3>& PlayedCounts() { return played_; }
+    // Index 0 Click, 1 Drag, 2 Flick. Without a sound device nothing is heard, the play is counted.
+    void Play(int soundIndex);
+    void PlayByLowLatencyAudio(int soundIndex);
+    void SetHitSound(int soundIndex, Engine::Audio::ClipPtr clip);
+    void RefreshVolumes();
+
     // The sound of an index (null when none could be loaded).
-    static const Engine::Audio::ClipPtr& HitSound(int soundIndex);
-    static const Engine::Audio::HitPlayOptions& PlayOptions() { return _lowLatencyOptions; }
+    const Engine::Audio::ClipPtr& HitSound(int soundIndex) const;
+    const Engine::Audio::HitPlayOptions& PlayOptions() const { return view_->Feedback._lowLatencyOptions; }
 
 protected:
-    // Loads the chosen sounds (a missing or locked choice falls back to "Default", saved) and
-    // applies the volume.
+    // Loads the chosen sounds and applies the volume, and again whenever the settings change.
     void OnAwake() override;
+    // The sounds leave the low-latency player with the manager.
+    void OnDestroy() override;
 
 private:
-    // The low-latency player of the current application, or null without sound.
-    static Engine::Audio::HitSoundPlayer* Player();
-    // Loads every kept sound into `player` when it is not the one they were loaded into.
-    static void EnsureLoadedInto(Engine::Audio::HitSoundPlayer& player);
+    // Loads the sounds `settings` choose that are not loaded yet; a missing or locked choice falls
+    // back to "Default", which is saved.
+    void LoadChosenSounds(const Global::GlobalSettings& settings);
+    // The low-latency player of the application, or null without sound.
+    Engine::Audio::HitSoundPlayer* Player() const;
 
-    inline static std::array<Engine::Audio::ClipPtr, 3> _lowLatencySounds{};
-    inline static std::array<int, 3> _lowLatencyIds{-1, -1, -1};  // sound ids in loadedInto_
-    inline static Engine::Audio::HitSoundPlayer* loadedInto_ = nullptr;
-    inline static Engine::Audio::HitPlayOptions _lowLatencyOptions{0, 0, 0, false};
-    inline static std::array<int, 3> played_{};
+    Wired<View> view_;
+    SettingsSubscription settings_;
+    std::array<std::string, 3> chosen_;  // the sound id loaded at each index
+    std::array<Engine::Audio::ClipPtr, 3> _lowLatencySounds{};
+    std::array<int, 3> _lowLatencyIds{-1, -1, -1};  // sound ids in the player; -1: not loaded
 };
 
 class HapticManager final : public Utils::Singleton::SceneSingleton<HapticManager> {
 public:
-    // Queues a vibration, merged (maximum of each value) with one already pending. Ignored without
-    // a live manager.
-    static void PrepareHaptic(const HapticVolume& volume);
+    struct View {
+        HitFeedbackState& Feedback;  // the pending vibration and the rate limit
+        IHaptics& Output;
+    };
+    void Init(const View& view) { view_.Set(view); }
+
+    // Queues a vibration, merged (maximum of each value) with one already pending.
+    void PrepareHaptic(const HapticVolume& volume);
     // Once per frame at the end of the level step.
-    static void OnUpdate();
-    // The output; null means none (the desktop default). Not owned.
+    void OnUpdate();
+
+    // The program's vibration output, given to every play: none (an output that supports nothing)
+    // until one is installed. Not owned; SetHaptics(nullptr) puts "none" back.
     static void SetHaptics(IHaptics* haptics);
     static IHaptics* Haptics() { return haptics_; }
-    // Forgets the pending vibration, the rate limit's last time and the output.
-    static void ResetForTests();
 
 private:
-    inline static HapticVolume pending_;
-    inline static bool isNeedToPlay = false;
-    inline static double lastTime = -1e9;
-    inline static IHaptics* haptics_ = nullptr;
+    struct NoHaptics final : IHaptics {
+        bool IsSupported() const override { return false; }
+        void PlayContinuous(float, float, float) override {}
+    };
+    inline static NoHaptics none_;
+    inline static IHaptics* haptics_ = &none_;
+
+    Wired<View> view_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

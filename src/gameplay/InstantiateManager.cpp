@@ -7,8 +7,8 @@
 
 #include "engine/Log.h"
 #include "gameplay/JudgementManager.h"
-#include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/TrackControl.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -16,103 +16,86 @@ namespace TOVAMI::Gameplay::Managers {
 using Controls::DFlickControl;
 using Controls::NoteControl;
 using Controls::TrackControl;
-using Data::NoteType;
 
-namespace {
-
-std::unique_ptr<NoteControl> MakeNote(const Data::NoteData& note, TrackControl& track) {
-    switch (note.Type) {
-        case NoteType::Drag: return std::make_unique<Controls::DragControl>(note, track);
-        case NoteType::DFlick: return std::make_unique<Controls::DFlickControl>(note, track);
-        case NoteType::Hold: return std::make_unique<Controls::HoldControl>(note, track);
-        case NoteType::Flick: return std::make_unique<Controls::FlickControl>(note, track);
-        default: return std::make_unique<Controls::ClickControl>(note, track);
+void InstantiateManager::CheckPlayable(const Data::ChartData& data) {
+    if (!data.Tracks) return;
+    const std::vector<Data::TrackData>& tracks = *data.Tracks;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::string track = "track " + std::to_string(i);
+        if (tracks[i].BindingMovementIndex >= static_cast<int>(tracks.size()))
+            throw std::invalid_argument(track + " is bound to the missing track " +
+                                        std::to_string(tracks[i].BindingMovementIndex));
+        if (!tracks[i].Notes) continue;
+        const std::vector<Data::NoteData>& notes = *tracks[i].Notes;
+        for (std::size_t j = 0; j < notes.size(); ++j)
+            if (!NoteTypes::IsKnown(notes[j].Type))
+                throw std::invalid_argument(track + ", note " + std::to_string(j) + " has the unknown note type " +
+                                            std::to_string(static_cast<int>(notes[j].Type)));
     }
 }
 
-}  // namespace
-
 void InstantiateManager::Init(const Data::ChartData& data, Engine::Node& parent) {
-    if (!trackTemplate) throw std::logic_error("InstantiateManager has no track template");
-    Tracks.clear();
+    const View& view = *view_;
+    if (!view.trackTemplate) throw std::logic_error("InstantiateManager has no track template");
+    CheckPlayable(data);
+    std::vector<TrackControl*>& tracks = view.Play.Session.Tracks;
+    tracks.clear();
 
     static const std::vector<Data::TrackData> noTracks;
     const std::vector<Data::TrackData>& tracksData = data.Tracks ? *data.Tracks : noTracks;
 
-    Tracks.reserve(tracksData.size());
+    tracks.reserve(tracksData.size());
     for (std::size_t i = 0; i < tracksData.size(); ++i) {
-        TrackControl& track = trackTemplate(parent);
-        track.Init(tracksData[i]);
-        track.CustomEasings = &data.CustomEasings;
+        const TrackControl::Parts parts = view.trackTemplate(parent);
+        TrackControl& track = parts.trackObject.AddComponent<TrackControl>(parts, tracksData[i], view.Play);
         track.GetNode().SetName("Track - " + std::to_string(i));
-        Tracks.push_back(&track);
+        tracks.push_back(&track);
     }
-    if (LevelManager* level = LevelManager::Instance()) level->Tracks = Tracks;
-    JudgementManager::Init(static_cast<int>(Tracks.size()));
+    view.Play.Judgement.Init(static_cast<int>(tracks.size()));
 
     std::size_t allNotes = 0;
     std::size_t fakeNotes = 0;
     for (std::size_t i = 0; i < tracksData.size(); ++i) {
-        TrackControl& track = *Tracks[i];
+        TrackControl& track = *tracks[i];
         const Data::TrackData& trackData = tracksData[i];
         track.Notes.clear();
         if (trackData.Notes) {
             track.Notes.reserve(trackData.Notes->size());
             for (const Data::NoteData& note : *trackData.Notes) {
-                track.Notes.push_back(MakeNote(note, track));
+                track.Notes.push_back(NoteTypes::Of(note.Type).Make(note, track));
                 ++allNotes;
                 if (note.IsFake()) ++fakeNotes;
             }
         }
         if (const int binding = trackData.BindingMovementIndex; binding >= 0) {
-            if (static_cast<std::size_t>(binding) >= Tracks.size())
-                throw std::out_of_range("Track " + std::to_string(i) + " is bound to the missing track " +
-                                        std::to_string(binding));
             // From now on the track's own events are relative to the track it follows.
-            track.GetNode().SetParent(&Tracks[static_cast<std::size_t>(binding)]->GetNode(), true);
+            track.GetNode().SetParent(&tracks[static_cast<std::size_t>(binding)]->GetNode(), true);
         }
     }
 
-    CombineDFlicks(Tracks);
+    CombineDFlicks(tracks);
 
     Engine::Log::Info("Chart Version : " + std::to_string(data.Version) + "\n" +
-                      "Total Tracks : " + std::to_string(Tracks.size()) + "\n" +
+                      "Total Tracks : " + std::to_string(tracks.size()) + "\n" +
                       "Total Notes(with fake) : " + std::to_string(allNotes) + "\n" +
                       "Total Notes(only real) : " + std::to_string(allNotes - fakeNotes) + "\n" +
                       "Total Notes(only real in chart) : " + std::to_string(data.NoteCount) + "\n" +
                       "Total Notes(only fake) : " + std::to_string(fakeNotes) + "\n");
 }
 
-const std::vector<TrackControl*>& InstantiateManager::CurrentTracks() {
-    static const std::vector<TrackControl*> none;
-    if (const LevelManager* level = LevelManager::Instance()) return level->Tracks;
-    if (const InstantiateManager* self = Instance()) return self->Tracks;
-    return none;
-}
-
-void InstantiateManager::CombineDFlicks(std::vector<TrackControl*>& tracks) {
+void InstantiateManager::CombineDFlicks(const std::vector<TrackControl*>& tracks) {
+    // Every half starts linked with itself; a key seen once leaves it so.
     std::unordered_map<std::int32_t, DFlickControl*> firstOfKey;
     for (TrackControl* track : tracks) {
-        if (!track) continue;
         for (const auto& note : track->Notes) {
             auto* dFlick = dynamic_cast<DFlickControl*>(note.get());
             if (!dFlick) continue;
-            const auto [found, isNew] = firstOfKey.try_emplace(dFlick->CurrentData->DFlickKey, dFlick);
-            if (isNew) {
-                dFlick->OtherDFlick = nullptr;
-            } else {
-                // A later note of the key pairs with the first; the first keeps the latest.
-                dFlick->OtherDFlick = found->second;
-                found->second->OtherDFlick = dFlick;
-            }
+            const auto [found, isNew] = firstOfKey.try_emplace(dFlick->CurrentData.DFlickKey, dFlick);
+            if (isNew) continue;
+            // A later note of the key pairs with the first; the first keeps the latest.
+            dFlick->OtherDFlick = found->second;
+            found->second->OtherDFlick = dFlick;
         }
-    }
-    // A key seen once leaves its note paired with itself.
-    for (TrackControl* track : tracks) {
-        if (!track) continue;
-        for (const auto& note : track->Notes)
-            if (auto* dFlick = dynamic_cast<DFlickControl*>(note.get()); dFlick && !dFlick->OtherDFlick)
-                dFlick->OtherDFlick = dFlick;
     }
 }
 

@@ -7,32 +7,37 @@
 #include "chart/ChartData.h"
 #include "common/SceneSingleton.h"
 #include "engine/Node.h"
-
-namespace TOVAMI::Gameplay::Controls {
-class TrackControl;
-}
+#include "gameplay/PlayContext.h"
+#include "gameplay/TrackControl.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
 
 class InstantiateManager final : public Utils::Singleton::SceneSingleton<InstantiateManager> {
 public:
-    // Builds one track object under the given parent.
-    std::function<Controls::TrackControl&(Engine::Node& parent)> trackTemplate;
+    // Builds one track object under the given parent and returns its parts.
+    using TrackTemplate = std::function<Controls::TrackControl::Parts(Engine::Node& parent)>;
 
-    // Builds every track and note of `data` under `parent` and fills LevelManager's Tracks.
-    // `data` must outlive the scene.
+    struct View {
+        TrackTemplate trackTemplate;
+        PlayContext Play;  // what the tracks and notes built work with
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const View& Parts() const { return *view_; }
+
+    // Builds every track and note of `data` under `parent` into the session's Tracks. `data` must
+    // outlive the scene. Throws as CheckPlayable does.
     void Init(const Data::ChartData& data, Engine::Node& parent);
 
-    // The tracks built by the last Init, in chart order (also handed to LevelManager when there is
-    // one). They die with the scene.
-    std::vector<Controls::TrackControl*> Tracks;
+    // Throws std::invalid_argument naming the first content error that keeps `data` from being
+    // played: a note of an unknown type, a track bound to a track that does not exist.
+    static void CheckPlayable(const Data::ChartData& data);
 
-    // LevelManager's tracks when there is a level manager, else those of the live
-    // InstantiateManager, else none.
-    static const std::vector<Controls::TrackControl*>& CurrentTracks();
+    // Links the halves of every double flick (a lone half stays linked with itself).
+    static void CombineDFlicks(const std::vector<Controls::TrackControl*>& tracks);
 
-    // Links the halves of every double flick (a lone half is linked with itself).
-    static void CombineDFlicks(std::vector<Controls::TrackControl*>& tracks);
+private:
+    Wired<View> view_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -10,9 +10,8 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "gameplay/CameraManager.h"
-#include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
-#include "gameplay/StateManager.h"
+#include "gameplay/NoteTypes.h"
 #include "gameplay/TrackControl.h"
 
 namespace TOVAMI::Gameplay {
@@ -60,15 +59,10 @@ void Controls::TrackControl::PutNoteInSameTime(std::array<NoteControl*, 16>& not
 
 namespace Managers {
 
-const JudgementData& JudgementManager::Windows() {
-    static const JudgementData defaults;
-    const JudgementManager* const manager = Instance();
-    return manager ? manager->judgementData : defaults;
-}
-
 void JudgementManager::Init(const int count) {
-    _trackTouchMarks.assign(static_cast<std::size_t>(std::max(count, 0)), false);
-    _trackChainMarks.assign(static_cast<std::size_t>(std::max(count, 0)), false);
+    PlaySession& session = view_->Session;
+    session._trackTouchMarks.assign(static_cast<std::size_t>(std::max(count, 0)), false);
+    session._trackChainMarks.assign(static_cast<std::size_t>(std::max(count, 0)), false);
 }
 
 void JudgementManager::OnAwake() {
@@ -81,12 +75,10 @@ void JudgementManager::OnAwake() {
 
 void JudgementManager::OnFrame() {
     // The camera moves before any ray is cast.
-    if (CameraManager* const camera = CameraManager::Instance(); camera && camera->_data) camera->OnUpdate();
-    if (!StateManager::IsPlaying()) return;
-    const LevelManager* const level = LevelManager::Instance();
-    if (!level) return;
+    view_->Camera.OnUpdate();
+    if (!view_->Session.IsPlaying()) return;
 
-    for (Controls::TrackControl* const track : level->Tracks) {
+    for (Controls::TrackControl* const track : view_->Session.Tracks) {
         track->IsFlicking = false;
         track->IsTouching = false;
     }
@@ -100,29 +92,30 @@ void JudgementManager::OnFrame() {
 void JudgementManager::UpdateJudgement(const Engine::Vector2 position, const Engine::TouchPhase phase, const float speed,
                                        const int fingerIndex) {
     if (!IsTrackedFinger(fingerIndex)) return;
-    _notesCheckIndex = -1;
-    NotesToJudge.fill(nullptr);
+    PlaySession& session = view_->Session;
+    session._notesCheckIndex = -1;
+    session.NotesToJudge.fill(nullptr);
+    auto& notesToJudge = session.NotesToJudge;
+    int& checkIndex = session._notesCheckIndex;
+    std::vector<bool>& touchMarks = session._trackTouchMarks;
+    std::vector<bool>& chainMarks = session._trackChainMarks;
 
-    const LevelManager* const level = LevelManager::Instance();
-    const Engine::Camera* const camera = LevelManager::GameCamera();
-    if (!level || !camera) return;
-
-    const Engine::Ray ray = camera->ScreenPointToRay(Engine::Vector3(position, 0.0f));
+    const Engine::Ray ray = view_->GameCamera.ScreenPointToRay(Engine::Vector3(position, 0.0f));
     const bool isClick = phase == Engine::TouchPhase::Began;
     const bool isFlick = !isClick && speed >= App().GetScreen().Dpi / 200.0f;
     const auto finger = static_cast<std::size_t>(fingerIndex);
-    const auto& tracks = level->Tracks;
+    const auto& tracks = session.Tracks;
 
     // Tracks the touch lies on.
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Controls::TrackControl& track = *tracks[i];
-        Mark(_trackTouchMarks, i, false);
-        Mark(_trackChainMarks, i, false);
+        Mark(touchMarks, i, false);
+        Mark(chainMarks, i, false);
         if (IsInJudgeRange(track, ray)) {
             track.IsTouching = true;
             if (phase == Engine::TouchPhase::Began) track.IsFingerTouchings[finger] = true;
-            track.PutNoteInSameTime(NotesToJudge, _notesCheckIndex);
-            Mark(_trackTouchMarks, i, true);
+            track.PutNoteInSameTime(notesToJudge, checkIndex);
+            Mark(touchMarks, i, true);
         }
         // Lifting anywhere releases the finger from every track.
         if (phase == Engine::TouchPhase::Ended) track.IsFingerTouchings[finger] = false;
@@ -135,23 +128,23 @@ void JudgementManager::UpdateJudgement(const Engine::Vector2 position, const Eng
     const auto count = static_cast<int>(tracks.size());
     for (int i = 0; i < count; ++i) {
         const Controls::TrackControl* previous = tracks[static_cast<std::size_t>(i)];
-        bool reached = Marked(_trackTouchMarks, static_cast<std::size_t>(i));
-        int j = previous->CurrentData ? previous->CurrentData->BindingJudgementIndex : -1;
+        bool reached = Marked(touchMarks, static_cast<std::size_t>(i));
+        int j = previous->CurrentData.BindingJudgementIndex;
         for (int links = 0; j >= 0 && j < count && links < MaxBindingLinks; ++links) {
             const auto bound = static_cast<std::size_t>(j);
             Controls::TrackControl& track = *tracks[bound];
-            if (!Marked(_trackTouchMarks, bound)) {
+            if (!Marked(touchMarks, bound)) {
                 if (previous->IsTouching) track.IsTouching = true;
                 if (previous->IsFlicking) track.IsFlicking = true;
-                if (reached && !Marked(_trackChainMarks, bound)) {
-                    track.PutNoteInSameTime(NotesToJudge, _notesCheckIndex);
-                    Mark(_trackChainMarks, bound, true);
+                if (reached && !Marked(chainMarks, bound)) {
+                    track.PutNoteInSameTime(notesToJudge, checkIndex);
+                    Mark(chainMarks, bound, true);
                 }
             } else {
                 reached = true;
             }
             previous = &track;
-            j = track.CurrentData ? track.CurrentData->BindingJudgementIndex : -1;
+            j = track.CurrentData.BindingJudgementIndex;
         }
     }
 
@@ -159,13 +152,13 @@ void JudgementManager::UpdateJudgement(const Engine::Vector2 position, const Eng
     // this kind of touch.
     bool any = false;
     float earliest = 0;
-    for (const Controls::NoteControl* const note : NotesToJudge) {
+    for (const Controls::NoteControl* const note : notesToJudge) {
         if (!note) continue;
         if (!any || note->HitTime < earliest) earliest = note->HitTime;
         any = true;
     }
     if (!any) return;
-    for (Controls::NoteControl* const note : NotesToJudge) {
+    for (Controls::NoteControl* const note : notesToJudge) {
         if (note && std::fabs(note->HitTime - earliest) < SameTimeRange) JudgeNote(note, isClick, isFlick);
     }
 }
@@ -173,16 +166,11 @@ void JudgementManager::UpdateJudgement(const Engine::Vector2 position, const Eng
 void JudgementManager::JudgeNote(Controls::NoteControl* const note, const bool isClick, const bool isFlick) {
     if (!note) return;
     bool accepts = false;
-    switch (note->Type()) {
-        case Data::NoteType::Click: accepts = isClick; break;
-        case Data::NoteType::Drag: accepts = true; break;
-        case Data::NoteType::Flick: accepts = isFlick; break;
-        case Data::NoteType::Hold: accepts = isClick; break;
-        case Data::NoteType::DFlick: {
-            const std::int32_t half = note->CurrentData->DFlickNum;
-            accepts = (half == 0 && isClick) || (half == 1 && isFlick);
-            break;
-        }
+    switch (NoteTypes::RoleOf(note->CurrentData).Touch) {
+        case NoteTouch::Tap: accepts = isClick; break;
+        case NoteTouch::Any: accepts = true; break;
+        case NoteTouch::Move: accepts = isFlick; break;
+        case NoteTouch::Never: break;
     }
     if (accepts) note->HitNote();
 }

@@ -3,15 +3,15 @@
 // onto the tracks' touch areas; the earliest open notes of the touched tracks (and all within
 // 10 ms of them) whose type accepts that kind of touch are marked as hit.
 
-#include <array>
-#include <vector>
-
 #include "chart/ChartData.h"
 #include "common/SceneSingleton.h"
+#include "engine/Camera.h"
 #include "engine/Event.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "common/Judgement.h"
+#include "gameplay/PlaySession.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Controls {
 class NoteControl;
@@ -20,29 +20,30 @@ class TrackControl;
 
 namespace TOVAMI::Gameplay::Managers {
 
+class CameraManager;
+
 class JudgementManager final : public Utils::Singleton::SceneSingleton<JudgementManager> {
 public:
+    struct View {
+        PlaySession& Session;           // tracks, clock, play state and the touch scratch state
+        Engine::Camera& GameCamera;     // touch rays start here
+        CameraManager& Camera;          // moved before any ray is cast
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const View& Parts() const { return *view_; }
+
+    // The windows: the content's, loaded when the manager starts (the defaults when unreadable).
     JudgementData judgementData;
     // (note type, accuracy) once per real note judged.
     Engine::Event<Data::NoteType, HitAccuracy> OnNoteJudged;
 
-    static constexpr int CandidateSlots = 16;
-    inline static std::array<Controls::NoteControl*, CandidateSlots> NotesToJudge{};
-    inline static int _notesCheckIndex = -1;
-    inline static std::vector<bool> _trackTouchMarks;
-    // Track already collected through a judgement binding by the current touch: a second scan of
-    // the same track would move its search start past notes this touch did not hit.
-    inline static std::vector<bool> _trackChainMarks;
-
-    // The windows of the live manager, or of the content defaults when there is none.
-    static const JudgementData& Windows();
-    static float PreciseRange() { return Windows().preciseRange; }
-    static float GreatRange() { return Windows().greatRange; }
-    static float BlurRange() { return Windows().blurRange; }
-    static float MissRange() { return Windows().missRange; }
+    float PreciseRange() const { return judgementData.preciseRange; }
+    float GreatRange() const { return judgementData.greatRange; }
+    float BlurRange() const { return judgementData.blurRange; }
+    float MissRange() const { return judgementData.missRange; }
 
     // Once the tracks exist: one touch mark per track.
-    static void Init(int count);
+    void Init(int count);
 
     // One touch: screen position in pixels (origin bottom-left), speed in pixels per second.
     // Finger ids outside 0 … 19 are ignored.
@@ -58,6 +59,9 @@ public:
 protected:
     void OnAwake() override;
     void Update() override { OnFrame(); }
+
+private:
+    Wired<View> view_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/audio/AudioEngine.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/InstantiateManager.h"
-#include "gameplay/ProgressManager.h"
-#include "gameplay/ResultManager.h"
+#include "gameplay/NoteControl.h"
 #include "gameplay/ScoreManager.h"
 #include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
@@ -70,27 +71,38 @@ void LevelManager::GoToScene(const Global::SceneName& scene) {
 }
 
 void LevelManager::OnAwake() {
-    if (!LevelData) {
+    const View& view = *view_;
+    PlaySession& session = view.Session;
+    if (!session.LevelData) {
         GoToScene(SceneToGo());
         return;
     }
-    Data::LevelData& level = *LevelData;
+    if (session.Chart) {
+        try {
+            InstantiateManager::CheckPlayable(*session.Chart);
+        } catch (const std::invalid_argument& e) {
+            Engine::Log::Error(std::string("The chart cannot be played: ") + e.what());
+            GoToScene(SceneToGo());
+            return;
+        }
+    }
+    Data::LevelData& level = *session.LevelData;
+    if (Engine::Audio::AudioEngine* audio = App().GetAudio()) {
+        mMusicSource.emplace(audio->GetMixer());
+        mVideoMusicSource.emplace(audio->GetMixer());
+    }
     try {
         if (mMusicSource) mMusicSource->SetClip(level.UsingMusicClip);
-        const auto backGroundIndex = static_cast<std::size_t>(level.backGroundType);
-        if (mBackGround && backGroundIndex < backGroundTextures.size())
-            mBackGround->SetTexture(backGroundTextures[backGroundIndex]);
-        if (mMusicName) mMusicName->SetText(level.musicName);
+        view.Hud.mMusicName.SetText(level.musicName);
 
         const std::int32_t index = Data::LevelDataHelper::Index(level.UsingLevelHarder);
         const auto slot = static_cast<std::size_t>(index);
         const float difficulty = slot < level.levelDifficulty.size() ? level.levelDifficulty[slot] : 0.0f;
-        if (mLevelHarder)
-            // "{0} {1}": the difficulty's member name, then its rating's name.
-            mLevelHarder->SetText(std::string(HarderName(level.UsingLevelHarder)) + " " +
-                                  Data::LevelDataHelper::GetDifficultyName(difficulty));
-        if (mLevelHarderImage && slot < levelHarderTextures.size())
-            mLevelHarderImage->SetTexture(levelHarderTextures[slot]);
+        // "{0} {1}": the difficulty's member name, then its rating's name.
+        view.Hud.mLevelHarder.SetText(std::string(HarderName(level.UsingLevelHarder)) + " " +
+                                      Data::LevelDataHelper::GetDifficultyName(difficulty));
+        if (slot < view.Hud.levelHarderTextures.size())
+            view.Hud.mLevelHarderImage.SetTexture(view.Hud.levelHarderTextures[slot]);
     } catch (const std::exception& e) {
         Engine::Log::Error(std::string("LevelManager: level display failed: ") + e.what());
     }
@@ -98,102 +110,110 @@ void LevelManager::OnAwake() {
     // Without a sound output there is no player, yet the clip still sets the length of the play.
     const Engine::Audio::ClipPtr& clip = mMusicSource ? mMusicSource->Clip() : level.UsingMusicClip;
     if (clip && clip->Frequency() > 0) {
-        MusicLength = static_cast<float>(clip->Samples()) / static_cast<float>(clip->Frequency());
+        session.MusicLength = static_cast<float>(clip->Samples()) / static_cast<float>(clip->Frequency());
     } else {
-        MusicLength = LatestNoteEnd(level.UsingChart.get());
+        session.MusicLength = LatestNoteEnd(session.Chart.get());
     }
 
-    const Global::GlobalSettings& settings = Global::GlobalSettings::CurrentSettings();
-    if (mMusicSource) mMusicSource->SetVolume(settings.MusicVolume);
-    if (mVideoMusicSource) mVideoMusicSource->SetVolume(settings.UIVolume);
-    HitEffectManager::HitFxSize = settings.HitFxSize;
+    ApplySettings(Global::GlobalSettings::CurrentSettings());
+    // The volumes and the effect size follow a change at once, also in the middle of a play.
+    settings_.Follow([this](const Global::GlobalSettings& settings) { ApplySettings(settings); });
 
     // The tempo phase goes into a private copy, so the shared material stays untouched.
-    if (mBackGroundApplique) {
-        const std::shared_ptr<Engine::Material>& shared = mBackGroundApplique->SharedMaterial();
-        appliqueMaterial_ = shared ? std::make_shared<Engine::Material>(*shared) : std::make_shared<Engine::Material>();
-        mBackGroundApplique->SetSharedMaterial(appliqueMaterial_);
-    }
+    const std::shared_ptr<Engine::Material>& shared = view.mBackGroundApplique.SharedMaterial();
+    appliqueMaterial_ = shared ? std::make_shared<Engine::Material>(*shared) : std::make_shared<Engine::Material>();
+    view.mBackGroundApplique.SetSharedMaterial(appliqueMaterial_);
     // The previous scene's objects are gone with it; nothing else needs reclaiming here.
     ready_ = true;
 }
 
+void LevelManager::ApplySettings(const Global::GlobalSettings& settings) {
+    if (mMusicSource) mMusicSource->SetVolume(settings.MusicVolume);
+    if (mVideoMusicSource) mVideoMusicSource->SetVolume(settings.UIVolume);
+    view_->Session.Feedback.HitFxSize = settings.HitFxSize;
+}
+
 void LevelManager::Start() {
-    if (!ready_ || !LevelData) return;
+    if (!ready_) return;
+    const View& view = *view_;
     MatchScreenSize();
-    const std::shared_ptr<Data::ChartData>& chart = LevelData->UsingChart;
-    if (chart) {
-        if (InstantiateManager* instantiate = InstantiateManager::Instance(); instantiate && mLevel)
-            instantiate->Init(*chart, *mLevel);
-        if (CameraManager* camera = CameraManager::Instance()) camera->Init(chart->Camera, &chart->CustomEasings);
+    if (const std::shared_ptr<Data::ChartData>& chart = view.Session.Chart) {
+        view.Instantiate.Init(*chart, view.mLevel);
+        view.Camera.Init(chart->Camera);
     }
-    if (StateManager* state = StateManager::Instance()) state->PrepareGameplay();
+    view.State.PrepareGameplay();
 }
 
 void LevelManager::MatchScreenSize() {
     const Engine::Screen& screen = App().GetScreen();
-    ScreenSize = {static_cast<std::int32_t>(screen.Width), static_cast<std::int32_t>(screen.Height)};
+    view_->Session.ScreenSize = {static_cast<std::int32_t>(screen.Width), static_cast<std::int32_t>(screen.Height)};
 }
 
 void LevelManager::UpdateBpm() {
-    const float now = ProgressManager::NowTime;
-    if (LevelData && LevelData->UsingChart && LevelData->UsingChart->BpmGroups) {
-        const std::vector<Data::BpmGroup>& groups = *LevelData->UsingChart->BpmGroups;
+    PlaySession& session = view_->Session;
+    const float now = session.NowTime;
+    if (session.Chart && session.Chart->BpmGroups) {
+        const std::vector<Data::BpmGroup>& groups = *session.Chart->BpmGroups;
         for (std::size_t i = static_cast<std::size_t>(std::max(_bpmIndex, 0)); i < groups.size(); ++i) {
             if (groups[i].Duration >= now) {
-                NowBpm = groups[i].TargetBpm;
+                session.NowBpm = groups[i].TargetBpm;
                 _bpmIndex = static_cast<int>(i);
                 break;
             }
         }
     }
 
-    if (StateManager::IsPlaying()) {
-        const float step = App().GetTime().SmoothDeltaTime() * NowBpm;
-        _bpmDuringTime += step / 1000.0f;
-        if (appliqueMaterial_) appliqueMaterial_->Properties.SetFloat(AppliqueID, _bpmDuringTime);
-    } else if (_bpmDuringTime > 1000000.0f) {
-        _bpmDuringTime = std::fmod(_bpmDuringTime, 1.0f);
-        if (appliqueMaterial_) appliqueMaterial_->Properties.SetFloat(AppliqueID, _bpmDuringTime);
+    if (session.IsPlaying()) {
+        const float step = App().GetTime().SmoothDeltaTime() * session.NowBpm;
+        session._bpmDuringTime += step / 1000.0f;
+        appliqueMaterial_->Properties.SetFloat(AppliqueID, session._bpmDuringTime);
+    } else if (session._bpmDuringTime > 1000000.0f) {
+        session._bpmDuringTime = std::fmod(session._bpmDuringTime, 1.0f);
+        appliqueMaterial_->Properties.SetFloat(AppliqueID, session._bpmDuringTime);
     }
 }
 
 void LevelManager::UpdateTimeBar() {
-    if (!mProgressBar) return;
-    const float fill = ProgressManager::NowTime / MusicLength;
-    mProgressBar->SetFillAmount(std::isnan(fill) ? 0.0f : std::clamp(fill, 0.0f, 1.0f));
+    const PlaySession& session = view_->Session;
+    const float fill = session.NowTime / session.MusicLength;
+    view_->Hud.mProgressBar.SetFillAmount(std::isnan(fill) ? 0.0f : std::clamp(fill, 0.0f, 1.0f));
+}
+
+void LevelManager::MissUnjudgedNotes() {
+    for (Controls::TrackControl* track : view_->Session.Tracks)
+        for (const auto& note : track->Notes)
+            if (!note->IsJudged && !note->IsFake()) note->JudgeNote(HitAccuracy::Miss);
 }
 
 Engine::Task<> LevelManager::CO_GameOver() {
     GameOvered = true;
-    ResultManager::LevelData = LevelData;
-    ScoreManager* score = ScoreManager::Instance();
-    ResultManager::ScoreRecord = score ? score->CurrentScoreRecord : nullptr;
+    MissUnjudgedNotes();
+    PlayHandOff::PublishResult({view_->Session.LevelData, view_->Score.CurrentScoreRecord});
     co_await Engine::WaitSeconds(3.0f);
     GoToScene(Global::SceneDatabase::Result);
 }
 
 void LevelManager::OnFrame() {
     if (!ready_) return;
-    if (ProgressManager::NowTime > MusicLength && !GameOvered) {
+    const PlaySession& session = view_->Session;
+    if (session.NowTime > session.MusicLength && !GameOvered) {
         Run(CO_GameOver());
         return;
     }
     UpdateBpm();
     UpdateTimeBar();
-    for (Controls::TrackControl* track : Tracks) {
+    for (Controls::TrackControl* track : session.Tracks) {
         track->UpdateTrackEvents();
         track->UpdateNotes();
     }
-    HapticManager::OnUpdate();
+    view_->Haptics.OnUpdate();
 }
 
 void LevelManager::OnDestroy() {
+    settings_.Reset();
     // Volume tweens name the sources by address; they must not outlive them.
-    if (Engine::Application* app = Engine::Application::TryCurrent()) {
-        if (mMusicSource) app->GetTweens().Kill(mMusicSource.get());
-        if (mVideoMusicSource) app->GetTweens().Kill(mVideoMusicSource.get());
-    }
+    if (mMusicSource) App().GetTweens().Kill(&*mMusicSource);
+    if (mVideoMusicSource) App().GetTweens().Kill(&*mVideoMusicSource);
 }
 
 }  // namespace TOVAMI::Gameplay::Managers

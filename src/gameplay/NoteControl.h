@@ -4,8 +4,9 @@
 // the mark into a judgement at the moment its type prescribes, or into a Miss.
 
 #include "chart/ChartData.h"
-#include "engine/Math.h"
 #include "common/Judgement.h"
+#include "engine/Math.h"
+#include "gameplay/PlayContext.h"
 
 namespace TOVAMI::Gameplay::Controls {
 
@@ -16,11 +17,15 @@ class DFlickNoteVisual;
 
 class NoteControl {
 public:
+    // The borrowed visual, and the same seen as a hold's or double flick's: none while the note
+    // is off screen.
     NoteVisual* NoteInstance = nullptr;
     HoldNoteVisual* HoldNoteInstance = nullptr;
     DFlickNoteVisual* DFlickNoteInstance = nullptr;
-    const Data::NoteData* CurrentData = nullptr;
-    TrackControl* Track = nullptr;
+    const Data::NoteData& CurrentData;
+    TrackControl& Track;
+    const PlayContext& Play;  // the track's
+    const float& NowTime;     // the session's chart clock, read at every step
     float HitTime = 0;
     float HoldTime = 0;
     float StartDistance = 0;
@@ -36,8 +41,8 @@ public:
     NoteControl(const NoteControl&) = delete;
     NoteControl& operator=(const NoteControl&) = delete;
 
-    Data::NoteType Type() const { return CurrentData->Type; }
-    bool IsFake() const { return CurrentData->IsFake(); }
+    Data::NoteType Type() const { return CurrentData.Type; }
+    bool IsFake() const { return CurrentData.IsFake(); }
 
     // ---- per frame ---------------------------------------------------------------------------
     void OnUpdate();
@@ -58,7 +63,8 @@ public:
     // Open for touches at NowTime.
     virtual bool IsInJudgeTime() const = 0;
     virtual HitAccuracy GetAccuracy() const = 0;
-    virtual int GetHitSoundIndex() const = 0;
+    // The note type's (a double flick's: its half's) hit sound.
+    int GetHitSoundIndex() const;
 
     // ---- shared steps ------------------------------------------------------------------------
     void JudgeNote(HitAccuracy accuracy);
@@ -80,7 +86,6 @@ public:
     void UpdateNoteJudge() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override;
-    int GetHitSoundIndex() const override { return 0; }
 };
 
 class DragControl : public NoteControl {
@@ -89,18 +94,16 @@ public:
     void UpdateNoteJudge() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
-    int GetHitSoundIndex() const override { return 1; }
 };
 
 class FlickControl final : public DragControl {
 public:
     using DragControl::DragControl;
-    int GetHitSoundIndex() const override { return 2; }
 };
 
 class DFlickControl final : public NoteControl {
 public:
-    DFlickControl* OtherDFlick = nullptr;  // the other half; itself when unpaired
+    DFlickControl* OtherDFlick = this;  // the other half; itself when unpaired
     bool CanJudge = true;
     bool dFlickInited = false;
     float otherStartHeight = -1;
@@ -112,7 +115,6 @@ public:
     void UpdateNoteJudge() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
-    int GetHitSoundIndex() const override { return CurrentData->DFlickNum == 1 ? 2 : 0; }
     void UpdateDFlickLine();
 };
 
@@ -133,7 +135,6 @@ public:
     void UpdateNoteMiss() override;
     bool IsInJudgeTime() const override;
     HitAccuracy GetAccuracy() const override;
-    int GetHitSoundIndex() const override { return 0; }
 
     bool DidHoldALot() const;
     void UpdateHoldBody();

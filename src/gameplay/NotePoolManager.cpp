@@ -3,25 +3,26 @@
 #include <stdexcept>
 #include <string>
 
+#include "gameplay/NoteTypes.h"
+
 namespace TOVAMI::Gameplay::Managers {
 
 using Controls::NoteVisual;
 using Data::NoteType;
 
-void NotePoolManager::CreatePools() {
-    if (!poolTransform) throw std::logic_error("NotePoolManager needs its pool node before the pools are made");
-    const VisualTemplate* templates[5] = {&clickTemplate, &dragTemplate, &dFlickTemplate, &holdTemplate,
-                                          &flickTemplate};
-    for (std::size_t i = 0; i < PoolDict.size(); ++i) {
-        if (!*templates[i]) throw std::logic_error("NotePoolManager is missing the template of note type " +
-                                                   std::to_string(i));
-        VisualTemplate primed = [made = *templates[i]](Engine::Node& parent) -> NoteVisual& {
+void NotePoolManager::Init(const View& view) {
+    view_.Set(view);
+    for (const NoteType type : NoteTypes::All) {
+        const NoteTypeInfo& info = NoteTypes::Of(type);
+        const VisualTemplate& made = view.*info.Template;
+        if (!made) throw std::logic_error("NotePoolManager is missing the template of " + std::string(info.Name));
+        VisualTemplate primed = [made](Engine::Node& parent) -> NoteVisual& {
             NoteVisual& visual = made(parent);
             visual.Prime();
             return visual;
         };
-        PoolDict[i] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(std::move(primed), PoolLength,
-                                                                                 *poolTransform);
+        PoolDict[static_cast<std::size_t>(type)] = std::make_unique<Utils::Pool::ObjectPoolQueue<NoteVisual>>(
+            std::move(primed), PoolLength, view.poolTransform);
     }
 }
 
@@ -32,13 +33,12 @@ Utils::Pool::ObjectPoolQueue<NoteVisual>& NotePoolManager::Pool(NoteType type) {
     return *PoolDict[index];
 }
 
-NoteVisual* NotePoolManager::PrepareNote(NoteType type) { return Pool(type).PrepareObject(); }
+NoteVisual& NotePoolManager::PrepareNote(NoteType type) { return *Pool(type).PrepareObject(); }
 
-void NotePoolManager::ReturnNote(NoteType type, NoteVisual* obj) {
-    if (!obj) return;
+void NotePoolManager::ReturnNote(NoteType type, NoteVisual& obj) {
     // Local placement kept: the visual is placed afresh when it is borrowed again.
-    obj->GetNode().SetParent(poolTransform, false);
-    Pool(type).ReturnObject(obj);
+    obj.GetNode().SetParent(&view_->poolTransform, false);
+    Pool(type).ReturnObject(&obj);
 }
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -13,10 +13,20 @@ namespace TOVAMI::Gameplay::Controls {
 
 class NoteVisual : public Engine::Component {
 public:
-    // The note head, and its materials without and with the simultaneous-hit highlight.
-    Engine::MeshRenderer* baseTexture = nullptr;
-    std::shared_ptr<Engine::Material> normalMat;
-    std::shared_ptr<Engine::Material> highlightMat;
+    // What every note template makes: the head and its materials without and with the
+    // simultaneous-hit highlight.
+    struct Parts {
+        Engine::MeshRenderer& baseTexture;
+        std::shared_ptr<Engine::Material> normalMat;
+        std::shared_ptr<Engine::Material> highlightMat;
+    };
+
+    explicit NoteVisual(const Parts& parts)
+        : baseTexture(parts.baseTexture), normalMat(parts.normalMat), highlightMat(parts.highlightMat) {}
+
+    Engine::MeshRenderer& baseTexture;
+    const std::shared_ptr<Engine::Material> normalMat;
+    const std::shared_ptr<Engine::Material> highlightMat;
 
     static constexpr int ShaderIdColor = Engine::ShaderProperty::Color;
 
@@ -31,10 +41,25 @@ public:
 
 class HoldNoteVisual final : public NoteVisual {
 public:
-    Engine::Node* holdBodyTransform = nullptr;  // stretched along the track
-    Engine::MeshRenderer* holdBodyTexture = nullptr;
-    Engine::MeshRenderer* holdEndTexture = nullptr;       // tail cap
-    Engine::MeshRenderer* holdAppliqueTexture = nullptr;  // overlay along the body
+    // What a hold template adds to the head.
+    struct HoldParts {
+        Engine::Node& holdBodyTransform;  // stretched along the track
+        Engine::MeshRenderer& holdBodyTexture;
+        Engine::MeshRenderer& holdEndTexture;       // tail cap
+        Engine::MeshRenderer& holdAppliqueTexture;  // overlay along the body
+    };
+
+    HoldNoteVisual(const Parts& head, const HoldParts& hold)
+        : NoteVisual(head),
+          holdBodyTransform(hold.holdBodyTransform),
+          holdBodyTexture(hold.holdBodyTexture),
+          holdEndTexture(hold.holdEndTexture),
+          holdAppliqueTexture(hold.holdAppliqueTexture) {}
+
+    Engine::Node& holdBodyTransform;
+    Engine::MeshRenderer& holdBodyTexture;
+    Engine::MeshRenderer& holdEndTexture;
+    Engine::MeshRenderer& holdAppliqueTexture;
 
     static constexpr int _shaderIdClip = Engine::ShaderProperty::Clip;
 
@@ -50,11 +75,23 @@ public:
 
 class DFlickNoteVisual final : public NoteVisual {
 public:
-    // Head materials of the second half.
-    std::shared_ptr<Engine::Material> otherNormalMat;
-    std::shared_ptr<Engine::Material> otherHighlightMat;
-    // Two points in world space joining the halves.
-    Engine::LineRenderer* dFlickLine = nullptr;
+    // What a double-flick template adds to the head: the second half's head materials and the
+    // line joining the halves (two points in world space).
+    struct DFlickParts {
+        std::shared_ptr<Engine::Material> otherNormalMat;
+        std::shared_ptr<Engine::Material> otherHighlightMat;
+        Engine::LineRenderer& dFlickLine;
+    };
+
+    DFlickNoteVisual(const Parts& head, const DFlickParts& dFlick)
+        : NoteVisual(head),
+          otherNormalMat(dFlick.otherNormalMat),
+          otherHighlightMat(dFlick.otherHighlightMat),
+          dFlickLine(dFlick.dFlickLine) {}
+
+    const std::shared_ptr<Engine::Material> otherNormalMat;
+    const std::shared_ptr<Engine::Material> otherHighlightMat;
+    Engine::LineRenderer& dFlickLine;
 };
 
 }  // namespace TOVAMI::Gameplay::Controls

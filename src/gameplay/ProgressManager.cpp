@@ -18,7 +18,7 @@ float ClockReading(float offset, const std::optional<Engine::Stopwatch>& stopwat
 void ProgressManager::OnAwake() {
     if (!_stopwatch) _stopwatch.emplace(App().GetClock());
     _stopwatch->Reset();
-    NowTime = 0;
+    view_->Session.NowTime = 0;
 }
 
 void ProgressManager::StartTiming() {
@@ -38,6 +38,6 @@ bool ProgressManager::IsTiming() const { return _stopwatch && _stopwatch->IsRunn
 
 float ProgressManager::PredictNowTime() const { return ClockReading(_offset, _stopwatch); }
 
-void ProgressManager::OnFrame() { NowTime = ClockReading(_offset, _stopwatch); }
+void ProgressManager::OnFrame() { view_->Session.NowTime = ClockReading(_offset, _stopwatch); }
 
 }  // namespace TOVAMI::Gameplay::Managers

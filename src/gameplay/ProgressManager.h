@@ -1,17 +1,22 @@
 #pragma once
-// The chart clock: NowTime = _offset + whole milliseconds of the stopwatch / 1000, in float32.
+// The chart clock: the session's NowTime = _offset + whole milliseconds of the stopwatch / 1000,
+// in float32.
 
 #include <optional>
 
 #include "common/SceneSingleton.h"
 #include "engine/Clock.h"
+#include "gameplay/PlaySession.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
 
 class ProgressManager final : public Utils::Singleton::SceneSingleton<ProgressManager> {
 public:
-    // Chart time of the current frame, seconds.
-    inline static float NowTime = 0;
+    struct View {
+        PlaySession& Session;  // its NowTime is the chart clock's reading
+    };
+    void Init(const View& view) { view_.Set(view); }
 
     void SetOffset(float offset) { _offset = offset; }
     float Offset() const { return _offset; }
@@ -29,6 +34,7 @@ protected:
     void Update() override { OnFrame(); }
 
 private:
+    Wired<View> view_;
     float _offset = 0;
     std::optional<Engine::Stopwatch> _stopwatch;
 };

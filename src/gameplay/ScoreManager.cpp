@@ -7,7 +7,8 @@
 #include "engine/Node.h"
 #include "engine/audio/AudioSource.h"
 #include "gameplay/JudgementManager.h"
-#include "gameplay/LevelManager.h"
+#include "engine/Application.h"
+#include "engine/audio/AudioEngine.h"
 #include "profile/GlobalSettings.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -17,9 +18,6 @@ namespace {
 // Alpha of the combo display while the combo is 0 or 1: present, but not shouting.
 constexpr float ComboIdleAlpha = 0.4f;
 
-void SetText(Engine::UI::Text* text, std::string value) {
-    if (text) text->SetText(std::move(value));
-}
 
 // The words the completion banner shows.
 const char* CompletionName(ScoreRecord::ComboState state) {
@@ -35,22 +33,33 @@ const char* CompletionName(ScoreRecord::ComboState state) {
 }  // namespace
 
 void ScoreManager::OnAwake() {
-    SetText(scoreText, "0000000");
-    SetText(comboText, "0");
-    if (comboGroup) comboGroup->SetAlpha(ComboIdleAlpha);
-    if (autoPlayText) autoPlayText->GetNode().SetActive(Global::GlobalSettings::CurrentSettings().UsingAutoPlay());
+    const HudParts& hud = view_->Hud;
+    hud.scoreText.SetText("0000000");
+    hud.comboText.SetText("0");
+    hud.comboGroup.SetAlpha(ComboIdleAlpha);
+    hud.autoPlayText.GetNode().SetActive(Global::GlobalSettings::CurrentSettings().UsingAutoPlay());
+    if (Engine::Audio::AudioEngine* audio = App().GetAudio()) {
+        completeMusicSource.emplace(audio->GetMixer());
+        if (hud.completeSound) completeMusicSource->SetClip(hud.completeSound);
+    }
+    // A sting that plays follows a change of the music volume.
+    settings_.Follow([this](const Global::GlobalSettings& settings) {
+        if (completeMusicSource && completeMusicSource->IsPlaying())
+            completeMusicSource->SetVolume(settings.MusicVolume);
+    });
 }
 
 void ScoreManager::Start() {
-    const auto& level = LevelManager::LevelData;
-    if (level && level->UsingChart) BeginRecord(level->UsingChart->NoteCount);
+    if (const auto& chart = view_->Session.Chart) BeginRecord(chart->NoteCount);
 }
 
-void ScoreManager::OnDestroy() { Unsubscribe(); }
+void ScoreManager::OnDestroy() {
+    settings_.Reset();
+    Unsubscribe();
+}
 
 void ScoreManager::Unsubscribe() {
-    if (JudgementManager* judgement = subscribedTo_.Get()) judgement->OnNoteJudged.Remove(subscription_);
-    subscribedTo_.Reset();
+    if (subscription_ != 0) view_->Judgement.OnNoteJudged.Remove(subscription_);
     subscription_ = 0;
 }
 
@@ -58,12 +67,10 @@ void ScoreManager::BeginRecord(int noteCount) {
     CurrentScoreRecord = std::make_shared<ScoreRecord>(noteCount);
     isCompleted = false;
     CompletedState.reset();
-    SetText(comboName, Global::GlobalSettings::CurrentSettings().UsingAutoPlay() ? "AUTOPLAY" : "COMBO");
+    view_->Hud.comboName.SetText(Global::GlobalSettings::CurrentSettings().UsingAutoPlay() ? "AUTOPLAY" : "COMBO");
     Unsubscribe();
-    if (JudgementManager* judgement = JudgementManager::Instance()) {
-        subscription_ = judgement->OnNoteJudged.Add([this](Data::NoteType, HitAccuracy accuracy) { OnNoteJudged(accuracy); });
-        subscribedTo_ = judgement;
-    }
+    subscription_ =
+        view_->Judgement.OnNoteJudged.Add([this](Data::NoteType, HitAccuracy accuracy) { OnNoteJudged(accuracy); });
 }
 
 void ScoreManager::OnNoteJudged(HitAccuracy accuracy) {
@@ -71,29 +78,29 @@ void ScoreManager::OnNoteJudged(HitAccuracy accuracy) {
     ScoreRecord& record = *CurrentScoreRecord;
     record.AddScoreRecord(accuracy);
 
+    const HudParts& hud = view_->Hud;
     // Short texts: they fit the strings' inline buffer, so a judgement allocates nothing.
     const int combo = static_cast<int>(record.ToCombo(false));
     char comboDigits[16];
     std::snprintf(comboDigits, sizeof comboDigits, "%d", combo);
-    SetText(comboText, comboDigits);
-    SetText(scoreText, record.ToString());
-    SetText(accText, FormatAccuracy(record.ToAccuracy()));
+    hud.comboText.SetText(comboDigits);
+    hud.scoreText.SetText(record.ToString());
+    hud.accText.SetText(FormatAccuracy(record.ToAccuracy()));
 
-    if (comboText) {
-        Engine::Color color(1, 1, 1, comboText->GetColor().a);
-        switch (record.ToComboState()) {
-            case ScoreRecord::ComboState::AllPrecise: color = Engine::Color(0.86f, 1.0f, 0.55f, color.a); break;
-            case ScoreRecord::ComboState::FullCombo: color = Engine::Color(0.49f, 0.84f, 1.0f, color.a); break;
-            default: break;
-        }
-        comboText->SetColor(color);
+    Engine::Color color(1, 1, 1, hud.comboText.GetColor().a);
+    switch (record.ToComboState()) {
+        case ScoreRecord::ComboState::AllPrecise: color = Engine::Color(0.86f, 1.0f, 0.55f, color.a); break;
+        case ScoreRecord::ComboState::FullCombo: color = Engine::Color(0.49f, 0.84f, 1.0f, color.a); break;
+        case ScoreRecord::ComboState::AllClear:
+        case ScoreRecord::ComboState::Failed: break;
     }
+    hud.comboText.SetColor(color);
 
-    if (comboGroup) comboGroup->SetAlpha(combo >= 2 ? 1.0f : ComboIdleAlpha);
+    hud.comboGroup.SetAlpha(combo >= 2 ? 1.0f : ComboIdleAlpha);
 
     const bool kept = accuracy == HitAccuracy::Precise || accuracy == HitAccuracy::Great;
     LastComboAnimState = kept ? HudClips::ComboAdd : HudClips::ComboFail;
-    if (comboAnim) comboAnim->Play(LastComboAnimState);
+    hud.comboAnim.Play(LastComboAnimState);
 
     if (!isCompleted) CheckForLastNote();
 }
@@ -117,11 +124,10 @@ void ScoreManager::CheckForLastNote() {
         completeMusicSource->Stop();
         completeMusicSource->Play();
     }
-    SetText(completeAnimText, CompletionName(state));
-    if (completeAnimPlayer) {
-        completeAnimPlayer->SetActive(true);
-        if (auto* player = completeAnimPlayer->GetComponent<HudAnimator>()) player->Play(clip);
-    }
+    const HudParts& hud = view_->Hud;
+    hud.completeAnimText.SetText(CompletionName(state));
+    hud.completeAnimPlayer.SetActive(true);
+    hud.completeAnimator.Play(clip);
     CompletedState = state;
     isCompleted = true;
 }

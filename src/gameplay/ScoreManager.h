@@ -8,11 +8,15 @@
 #include <string_view>
 
 #include "common/SceneSingleton.h"
+#include "common/ScoreRecord.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Group.h"
 #include "engine/ui/Text.h"
-#include "gameplay/GameHud.h"
-#include "common/ScoreRecord.h"
+#include "gameplay/HudClips.h"
+#include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
 
@@ -20,26 +24,37 @@ class JudgementManager;
 
 class ScoreManager final : public Utils::Singleton::SceneSingleton<ScoreManager> {
 public:
-    Engine::UI::Text* scoreText = nullptr;
-    Engine::UI::Text* comboText = nullptr;
-    Engine::UI::Text* comboName = nullptr;
-    Engine::UI::Text* accText = nullptr;
-    Engine::UI::Text* autoPlayText = nullptr;
-    // Plays "ComboAdd" / "ComboFail" on the combo display; may be null.
-    HudAnimator* comboAnim = nullptr;
-    // The combo number and its label, dimmed while the combo is below 2; may be null.
-    Engine::UI::CanvasGroup* comboGroup = nullptr;
-    // The completion display: shown when it starts; a HudAnimator on it plays the chosen clip and
-    // the text shows the state's words.
-    Engine::Node* completeAnimPlayer = nullptr;
-    Engine::UI::Text* completeAnimText = nullptr;
-    // The completion clips by combo state (names of clips on the player's animator).
+    // What the HUD builder makes for the score display.
+    struct HudParts {
+        Engine::UI::Text& scoreText;
+        Engine::UI::Text& comboText;
+        Engine::UI::Text& comboName;
+        Engine::UI::Text& accText;
+        Engine::UI::Text& autoPlayText;
+        HudAnimator& comboAnim;  // plays "ComboAdd" / "ComboFail" on the combo display
+        // The combo number and its label, dimmed while the combo is below 2.
+        Engine::UI::CanvasGroup& comboGroup;
+        // The completion display: shown when it starts; its animator plays the chosen clip and the
+        // text shows the state's words.
+        Engine::Node& completeAnimPlayer;
+        HudAnimator& completeAnimator;
+        Engine::UI::Text& completeAnimText;
+        Engine::Audio::ClipPtr completeSound;  // the completion sting; none when the content lacks it
+    };
+    struct View {
+        PlaySession& Session;
+        JudgementManager& Judgement;  // the judgements come from here
+        HudParts Hud;
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const View& Parts() const { return *view_; }
+
+    // The completion clips by combo state (names of clips on the completion animator).
     std::string_view completeAnimAp = HudClips::CompleteAp;
     std::string_view completeAnimFc = HudClips::CompleteFc;
     std::string_view completeAnimAc = HudClips::CompleteAc;
-    Engine::Audio::AudioSource* completeMusicSource = nullptr;
-    // Keeps the scene's completion sound player alive (the builder makes it).
-    std::unique_ptr<Engine::Audio::AudioSource> ownedCompleteMusicSource;
+    // Plays the completion sting; absent without a sound device.
+    std::optional<Engine::Audio::AudioSource> completeMusicSource;
 
     std::shared_ptr<ScoreRecord> CurrentScoreRecord;
     bool isCompleted = false;
@@ -64,8 +79,9 @@ protected:
 private:
     void Unsubscribe();
 
-    int subscription_ = 0;
-    Engine::WeakRef<JudgementManager> subscribedTo_;
+    Wired<View> view_;
+    SettingsSubscription settings_;
+    int subscription_ = 0;  // on the judgement's OnNoteJudged
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

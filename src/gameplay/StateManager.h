@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/SceneSingleton.h"
 #include "engine/Math.h"
@@ -15,35 +16,50 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "gameplay/HudClips.h"
+#include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
+#include "gameplay/Wiring.h"
 
 namespace TOVAMI::Gameplay::Managers {
+
+class LevelManager;
+class ProgressManager;
 
 class StateManager final : public Utils::Singleton::SceneSingleton<StateManager> {
 public:
     static constexpr float WaitTimeDuration = 3.0f;
 
-    bool IsStart = false;
-    bool IsPaused = true;
+    // What the HUD builder makes for the session states.
+    struct HudParts {
+        Engine::Node& readyAnim;  // the "ready" display, shown during the lead-in
+        HudAnimator& readyClips;  // plays its clip
+        Engine::UI::Button& pauseButton;
+        Engine::UI::Image& pauseImage;  // the pause button's picture
+        Engine::UI::CanvasGroup& pausePanel;
+        Engine::UI::RectTransform& pauseMask;  // the band whose height opens
+        Engine::UI::Image& pauseCharacter;
+        Engine::UI::Button& backButton;
+        Engine::UI::Button& restartButton;
+        Engine::UI::Button& continueButton;
+        Engine::UI::Image& pauseBackGround;  // shows the blurred capture
+        Engine::UI::Text& counterText;
+        HudAnimator& counterTick;  // a beat of the countdown ring with each number
+    };
+    struct View {
+        PlaySession& Session;  // IsStart, IsPaused, the clock
+        ProgressManager& Progress;
+        LevelManager& Level;  // the music and the level root
+        HudParts Hud;
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const View& Parts() const { return *view_; }
+
     int _pressNum = 0;
     float _waitTime = 0;
     std::shared_ptr<Engine::Texture> _blurRenderTex;
-
-    // ---- scene parts (set by the scene builder) ------------------------------------------------
-    Engine::Node* readyAnim = nullptr;
-    Engine::UI::Button* pauseButton = nullptr;
-    Engine::UI::CanvasGroup* pausePanel = nullptr;
-    Engine::UI::RectTransform* pauseMask = nullptr;
-    Engine::UI::Image* pauseImage = nullptr;
-    Engine::UI::Image* pauseCharacter = nullptr;
-    Engine::UI::Button* backButton = nullptr;
-    Engine::UI::Button* restartButton = nullptr;
-    Engine::UI::Button* continueButton = nullptr;
-    Engine::UI::Image* pauseBackGround = nullptr;
-    std::unique_ptr<Engine::Audio::AudioSource> loopSource;  // null without sound
-    Engine::UI::Text* counterText = nullptr;
-
-    // An instance exists, the play has started and is not paused.
-    static bool IsPlaying();
+    // The looping pause music; absent without a sound device.
+    std::optional<Engine::Audio::AudioSource> loopSource;
 
     void PrepareGameplay();
     void StartGameplay();
@@ -77,6 +93,9 @@ private:
     Engine::Task<> CO_PressPause();
     Engine::Task<> CO_PauseGame();
     Engine::Task<> CO_Continue();
+
+    Wired<View> view_;
+    SettingsSubscription settings_;
 };
 
 }  // namespace TOVAMI::Gameplay::Managers

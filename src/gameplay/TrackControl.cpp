@@ -6,73 +6,58 @@
 #include "chart/GameplayUtility.h"
 #include "gameplay/JudgementManager.h"
 #include "gameplay/NoteControl.h"
-#include "gameplay/ProgressManager.h"
+#include "gameplay/Placement.h"
 
 namespace TOVAMI::Gameplay::Controls {
 
-using Managers::ProgressManager;
 using Utils::GameplayUtility;
 
-TrackControl::TrackControl() = default;
+TrackControl::TrackControl(const Parts& parts, const Data::TrackData& data, const PlayContext& play)
+    : center(parts.center),
+      noteTransform(parts.noteTransform),
+      trackBody(parts.trackBody),
+      trackBottom(parts.trackBottom),
+      trackLine(parts.trackLine),
+      trackApplique(parts.trackApplique),
+      CurrentData(data),
+      Play(play) {}
+
 TrackControl::~TrackControl() = default;
 
 void TrackControl::UpdateTrackEvents() {
-    if (!CurrentData || !CurrentData->EventLayers) return;
-    const float t = ProgressManager::NowTime;
-    const Data::CustomEasingList* easings = CustomEasings;
-    const auto value = [t, easings](const Data::EventList& list, float fallback) {
-        return GameplayUtility::GetValueFromTrackEvent(t, list, fallback, easings);
-    };
+    const float t = Play.Session.NowTime;
+    const std::optional<Placement::TrackPose> pose =
+        Placement::EvaluateTrack(CurrentData, t, Play.Session.CustomEasings());
+    if (!pose) return;
 
-    float moveX = 0, moveY = 0, moveZ = 0;
-    float rotateX = 0, rotateY = 0, rotateZ = 0;
-    float alpha = 0;
-    float scale = 1, globalScale = 1;
-    for (const Data::EventLayerData& layer : *CurrentData->EventLayers) {
-        moveX = moveX + value(layer.MoveXEvent, 0);
-        moveY = moveY + value(layer.MoveYEvent, 0);
-        moveZ = moveZ + value(layer.MoveZEvent, 0);
-        rotateX = rotateX + value(layer.RotateXEvent, 0);
-        rotateY = rotateY + value(layer.RotateYEvent, 0);
-        rotateZ = rotateZ + value(layer.RotateZEvent, 0);
-        scale = scale * value(layer.ScaleEvent, 1);
-        alpha = alpha + value(layer.AlphaEvent, 0);
-        globalScale = globalScale * value(layer.GlobalScaleEvent, 1);
-        // The judgement scale and offset events change nothing, so they are not evaluated.
-    }
+    NowScale = pose->NowScale();
+    trackApplique.PropertyBlock().SetFloat(ShaderIdClip, std::clamp(NowScale / 3.65f, 0.0f, 1.0f));
 
-    NowScale = scale * 10;
-    if (trackApplique)
-        trackApplique->PropertyBlock().SetFloat(ShaderIdClip, std::clamp(NowScale / 3.65f, 0.0f, 1.0f));
-
-    alpha = std::clamp(alpha, 0.0f, 1.0f);
-    if (alpha <= 0.001f || NowScale <= 0.01f) {
+    if (pose->Alpha <= 0.001f || NowScale <= 0.01f) {
         if (_isActive) SetRenderersActive(false);
     } else {
         if (!_isActive) SetRenderersActive(true);
         const float c = IsTouching ? 1.0f : 0.85f;
-        const Engine::Color color(c, c, c, alpha);
-        for (Engine::MeshRenderer* renderer : {trackBody, trackBottom, trackLine, trackApplique})
-            if (renderer) renderer->PropertyBlock().SetColor(ShaderIdColor, color);
+        const Engine::Color color(c, c, c, pose->Alpha);
+        for (Engine::MeshRenderer* renderer : {&trackBody, &trackBottom, &trackLine, &trackApplique})
+            renderer->PropertyBlock().SetColor(ShaderIdColor, color);
     }
 
-    GetNode().SetLocalPlacement(Engine::Vector3(moveX, moveY, moveZ),
-                                Engine::Euler(Engine::Vector3(rotateX, rotateY, rotateZ)),
-                                Engine::Vector3(globalScale));
-    if (center) center->SetLocalScale(Engine::Vector3(1, scale, 1));
+    GetNode().SetLocalPlacement(pose->Position, pose->Rotation(), Engine::Vector3(pose->GlobalScale));
+    center.SetLocalScale(Engine::Vector3(1, pose->Scale, 1));
 
     NowDistance = GetDistance(t);
 }
 
 void TrackControl::UpdateNotes() {
-    const float now = ProgressManager::NowTime;
+    const float now = Play.Session.NowTime;
     const bool wentBack = now < lastNotesTime_;
     if (wentBack) firstLiveNote_ = 0;
     lastNotesTime_ = now;
     if (laterNotes_.size() != Notes.size()) MeasureLaterNotes();
 
     while (firstLiveNote_ < Notes.size() && Notes[firstLiveNote_]->IsFinished()) ++firstLiveNote_;
-    const float windowsOpen = now + Managers::JudgementManager::BlurRange();
+    const float windowsOpen = now + Play.Judgement.BlurRange();
     std::size_t visualEnd = 0;
     for (std::size_t i = firstLiveNote_; i < Notes.size(); ++i) {
         // From here on every note holds no visual, is beyond the end of the track and before its
@@ -93,7 +78,7 @@ void TrackControl::MeasureLaterNotes() {
         const NoteControl& note = *Notes[i];
         bound.HitTime = std::min(bound.HitTime, note.HitTime);
         bound.StartDistance = std::min(bound.StartDistance, note.StartDistance);
-        bound.LocalSpeed = std::min(bound.LocalSpeed, note.CurrentData->LocalSpeed);
+        bound.LocalSpeed = std::min(bound.LocalSpeed, note.CurrentData.LocalSpeed);
         laterNotes_[i] = bound;
     }
     visualEnd_ = Notes.size();  // nothing known yet: the first frame visits every note
@@ -108,9 +93,9 @@ bool TrackControl::AllLaterNotesIdle(std::size_t index, float windowsOpen) const
 }
 
 float TrackControl::GetDistance(float time) const {
-    if (!CurrentData || !CurrentData->EventLayers) return 0;
+    if (!CurrentData.EventLayers) return 0;
     float distance = 0;
-    for (const Data::EventLayerData& layer : *CurrentData->EventLayers)
+    for (const Data::EventLayerData& layer : *CurrentData.EventLayers)
         distance = distance + GameplayUtility::GetLayerDistance(time, layer);
     return distance;
 }
@@ -126,8 +111,8 @@ std::array<Engine::Vector3, 4> TrackControl::JudgePoints() const {
 
 void TrackControl::SetRenderersActive(bool active) {
     _isActive = active;
-    for (Engine::MeshRenderer* renderer : {trackBody, trackBottom, trackLine, trackApplique})
-        if (renderer) renderer->SetEnabled(active);
+    for (Engine::MeshRenderer* renderer : {&trackBody, &trackBottom, &trackLine, &trackApplique})
+        renderer->SetEnabled(active);
 }
 
 }  // namespace TOVAMI::Gameplay::Controls

@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/Render.h"
 #include "engine/Renderers.h"
+#include "gameplay/PlayContext.h"
 
 namespace TOVAMI::Gameplay::Controls {
 
@@ -17,13 +18,29 @@ class NoteControl;
 
 class TrackControl final : public Engine::Component {
 public:
-    // ---- template parts (set by the track template) ----------------------------------------
-    Engine::Node* center = nullptr;         // stretched along the track (local y = scale product)
-    Engine::Node* noteTransform = nullptr;  // parent of the note visuals
-    Engine::MeshRenderer* trackBody = nullptr;
-    Engine::MeshRenderer* trackBottom = nullptr;
-    Engine::MeshRenderer* trackLine = nullptr;
-    Engine::MeshRenderer* trackApplique = nullptr;
+    // What a track template makes: the track object and its drawn parts.
+    struct Parts {
+        Engine::Node& trackObject;  // the track's node (the control is added to it)
+        Engine::Node& center;         // stretched along the track (local y = scale product)
+        Engine::Node& noteTransform;  // parent of the note visuals
+        Engine::MeshRenderer& trackBody;
+        Engine::MeshRenderer& trackBottom;
+        Engine::MeshRenderer& trackLine;
+        Engine::MeshRenderer& trackApplique;
+    };
+
+    // A track of the chart track `data`, drawn with `parts`, in the play of `play`.
+    TrackControl(const Parts& parts, const Data::TrackData& data, const PlayContext& play);
+    ~TrackControl() override;
+
+    Engine::Node& center;
+    Engine::Node& noteTransform;
+    Engine::MeshRenderer& trackBody;
+    Engine::MeshRenderer& trackBottom;
+    Engine::MeshRenderer& trackLine;
+    Engine::MeshRenderer& trackApplique;
+    const Data::TrackData& CurrentData;
+    const PlayContext& Play;
 
     static constexpr float UpOffset = 0.5f;
     static constexpr float SideOffset = 2.0f;
@@ -35,9 +52,6 @@ public:
     // ---- state -------------------------------------------------------------------------------
     float NowDistance = 0;  // travelled distance at NowTime
     float NowScale = 10;    // visible length in local units (scale product × 10)
-    const Data::TrackData* CurrentData = nullptr;
-    // The chart's custom easing curves (events may name them); may stay null.
-    const Data::CustomEasingList* CustomEasings = nullptr;
     std::vector<std::unique_ptr<NoteControl>> Notes;  // chart order
     std::array<bool, MaxFingers> IsFingerTouchings{};
     bool IsTouching = false;  // touched this frame
@@ -46,11 +60,6 @@ public:
     bool _lastFoundFlag = false;
     int _lastFoundIndex = 0;
     float _lastFoundTime = 0;
-
-    TrackControl();
-    ~TrackControl() override;
-
-    void Init(const Data::TrackData& data) { CurrentData = &data; }
 
     // Once per frame, in this order (the level step).
     void UpdateTrackEvents();

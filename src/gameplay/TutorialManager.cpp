@@ -19,9 +19,6 @@
 #include "engine/Log.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Widgets.h"
-#include "gameplay/LevelManager.h"
-#include "gameplay/ProgressManager.h"
-#include "gameplay/StateManager.h"
 
 namespace TOVAMI::Gameplay::Managers {
 
@@ -130,19 +127,20 @@ bool TutorialManager::IsTutorialLevel(std::string_view identifier) { return iden
 
 void TutorialManager::OnAwake() {
     if (GetNode().IsBeingDestroyed()) return;  // a second manager on its way out
-    const auto& level = LevelManager::LevelData;
+    const View& view = *view_;
+    const auto& level = view.Session.LevelData;
     if (!level || !IsTutorialLevel(level->identifier)) {
         RemoveFromScene();
         return;
     }
-    if (target) target->SetAlpha(1);
+    view.target.SetAlpha(1);
     index = -1;
     tutorials.clear();
     Utils::Utility::TryAndCatch(
-        [this] {
+        [this, &view] {
             const int script = ScriptIndex(Language::LanguageManager::UsingLanguage());
-            if (tutorial) tutorial->SetLanguage(std::string(ScriptTextLanguage[static_cast<std::size_t>(script)]));
-            if (const auto& text = advancedTexts[static_cast<std::size_t>(script)])
+            view.tutorial.SetLanguage(std::string(ScriptTextLanguage[static_cast<std::size_t>(script)]));
+            if (const auto& text = view.advancedTexts[static_cast<std::size_t>(script)])
                 tutorials = ParseTutorials(text->Text());
             else
                 Engine::Log::Warning("Tutorial captions missing for script " + std::to_string(script));
@@ -156,7 +154,7 @@ void TutorialManager::OnAwake() {
 }
 
 void TutorialManager::Update() {
-    if (StateManager::IsPlaying()) OnFrame(ProgressManager::NowTime);
+    if (view_->Session.IsPlaying()) OnFrame(view_->Session.NowTime);
 }
 
 void TutorialManager::OnFrame(const float now) {
@@ -176,53 +174,47 @@ void TutorialManager::OnFrame(const float now) {
     if (current && now > current->end && !(_fadingOut && _tween.IsActive())) {
         _tween.Kill();
         _fadingOut = true;
-        if (target) _tween = Utils::TweenHelper::DoFade(*target, 0, FadeDuration).SetEase(Engine::Ease::OutSine);
+        _tween = Utils::TweenHelper::DoFade(view_->target, 0, FadeDuration).SetEase(Engine::Ease::OutSine);
     }
 }
 
 void TutorialManager::ShowCaption(const int captionIndex) {
     const TutorialData& caption = *tutorials[static_cast<std::size_t>(captionIndex)];
     index = captionIndex;
-    if (tutorial) {
-        tutorial->SetText(caption.text);
-        if (band) {
-            band->GetNode().SetActive(true);
-            const float width = tutorial->PreferredSize().x + 2 * (BandHeight / 2 + TextPadding / 2);
-            band->SetWidth(std::clamp(width, BandMinWidth, BandMaxWidth));
-        }
-    }
+    const View& view = *view_;
+    view.tutorial.SetText(caption.text);
+    view.band.GetNode().SetActive(true);
+    const float width = view.tutorial.PreferredSize().x + 2 * (BandHeight / 2 + TextPadding / 2);
+    view.band.SetWidth(std::clamp(width, BandMinWidth, BandMaxWidth));
     _tween.Kill();
     _fadingOut = false;
-    if (target) _tween = Utils::TweenHelper::DoFade(*target, 1, FadeDuration).SetEase(Engine::Ease::InSine);
+    _tween = Utils::TweenHelper::DoFade(view.target, 1, FadeDuration).SetEase(Engine::Ease::InSine);
 }
 
 void TutorialManager::RemoveFromScene() {
     _tween.Kill();
-    if (target) {
-        // Hidden now, gone at the end of the frame.
-        target->GetNode().SetActive(false);
-        Engine::Destroy(target->GetNode());
-    }
-    target = nullptr;
-    tutorial = nullptr;
-    band = nullptr;
+    // Hidden now, gone with the manager at the end of the frame.
+    Engine::Node& panel = view_->target.GetNode();
+    panel.SetActive(false);
+    Engine::Destroy(panel);
     Engine::Destroy(GetNode());
 }
 
 // ---- building ------------------------------------------------------------------------------
 
-TutorialManager& AddTutorialManager(Engine::Node& managers, Engine::Node& hud) {
+TutorialManager& AddTutorialManager(Engine::Node& managers, Engine::Node& hud, PlaySession& session) {
     namespace UI = Engine::UI;
     Engine::Node& node = managers.CreateChild("TutorialManager");
-    // Inactive while the fields are filled: the manager starts with them in place.
+    // Inactive while it is wired: the manager starts with its parts in place.
     const bool wasActive = node.ActiveSelf();
     node.SetActive(false);
     TutorialManager& manager = node.AddComponent<TutorialManager>();
 
+    std::array<std::shared_ptr<const Engine::TextAsset>, 4> scripts;
     for (std::size_t i = 0; i < Language::LanguageManager::AllLanguages.size(); ++i) {
         const std::string path = std::string(TutorialManager::CaptionPathPrefix) +
                                  std::string(Language::LanguageManager::Abbr(Language::LanguageManager::AllLanguages[i]));
-        manager.advancedTexts[i] = Engine::Resources::Load<Engine::TextAsset>(path);
+        scripts[i] = Engine::Resources::Load<Engine::TextAsset>(path);
     }
 
     // The panel: a rounded translucent band in the lower middle, over the tracks' far half and
@@ -230,12 +222,10 @@ TutorialManager& AddTutorialManager(Engine::Node& managers, Engine::Node& hud) {
     UI::CanvasGroup& panel = UI::Build::AddGroup(hud, "TutorialPanel");
     panel.SetBlocksInput(false);
     panel.SetInteractable(false);
-    manager.target = &panel;
 
     Engine::Node& bandNode = panel.GetNode().CreateChild("Band");
     UI::RectTransform& band = bandNode.AddComponent<UI::RectTransform>();
     band.Place({0.5f, 0.0f}, {0, 372}, {BandMinWidth, BandHeight});
-    manager.band = &band;
 
     Engine::IRenderer* renderer = Engine::Application::Current().GetRenderer();
     const auto texture = BandTexture(renderer);
@@ -263,9 +253,15 @@ TutorialManager& AddTutorialManager(Engine::Node& managers, Engine::Node& hud) {
     text.SetColor({1, 1, 1, 1});
     text.SetOutline(1.5f, {0.02f, 0.03f, 0.08f, 0.9f});
     text.SetRaycastTarget(false);
-    manager.tutorial = &text;
     // Shown with the first caption: an empty band would hang over the lead-in.
     bandNode.SetActive(false);
+
+    manager.Init({.Session = session,
+                  .target = panel,
+                  .tutorial = text,
+                  .band = band,
+                  .introductionTexts = {},
+                  .advancedTexts = std::move(scripts)});
 
     node.SetActive(wasActive);
     return manager;

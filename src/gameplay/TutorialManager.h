@@ -16,6 +16,8 @@
 #include "engine/ui/Group.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gameplay/PlaySession.h"
+#include "gameplay/Wiring.h"
 #include "localisation/LanguageManager.h"
 
 namespace TOVAMI::Gameplay::Managers {
@@ -36,15 +38,19 @@ public:
     // Where the shipped caption scripts live; the language abbreviation follows.
     static constexpr std::string_view CaptionPathPrefix = "Levels/Beginner/Tutorial/Captions_";
 
-    // ---- scene parts (set by the scene builder) ------------------------------------------------
-    Engine::UI::CanvasGroup* target = nullptr;  // the caption panel; its opacity fades
-    Engine::UI::Text* tutorial = nullptr;       // the caption text
-    // The caption's background, resized to each caption and shown with the first one; may be null.
-    Engine::UI::RectTransform* band = nullptr;
-    // Caption scripts by language: simplified Chinese, traditional Chinese, English, Japanese.
-    // Only advancedTexts is read; introductionTexts is carried for content that wants it.
-    std::array<std::shared_ptr<const Engine::TextAsset>, 4> introductionTexts;
-    std::array<std::shared_ptr<const Engine::TextAsset>, 4> advancedTexts;
+    struct View {
+        PlaySession& Session;               // the level, the clock and the play state
+        Engine::UI::CanvasGroup& target;    // the caption panel; its opacity fades
+        Engine::UI::Text& tutorial;         // the caption text
+        Engine::UI::RectTransform& band;    // the caption's background, resized to each caption
+        // Caption scripts by language: simplified Chinese, traditional Chinese, English, Japanese
+        // (none where the content lacks one). Only advancedTexts is read; introductionTexts is
+        // carried for content that wants it.
+        std::array<std::shared_ptr<const Engine::TextAsset>, 4> introductionTexts;
+        std::array<std::shared_ptr<const Engine::TextAsset>, 4> advancedTexts;
+    };
+    void Init(const View& view) { view_.Set(view); }
+    const View& Parts() const { return *view_; }
 
     // ---- state ---------------------------------------------------------------------------------
     // Parsed captions in script order; an unreadable entry is empty and never shown.
@@ -73,11 +79,12 @@ private:
     void ShowCaption(int captionIndex);
     void RemoveFromScene();
 
+    Wired<View> view_;
     bool _fadingOut = false;  // _tween fades the panel out
 };
 
-// Adds the tutorial manager under `managers` and its caption panel under `hud` (the HUD's
-// safe-area node), with the shipped caption scripts.
-TutorialManager& AddTutorialManager(Engine::Node& managers, Engine::Node& hud);
+// Adds the tutorial manager of `session` under `managers` and its caption panel under `hud` (the
+// HUD's safe-area node), with the shipped caption scripts.
+TutorialManager& AddTutorialManager(Engine::Node& managers, Engine::Node& hud, PlaySession& session);
 
 }  // namespace TOVAMI::Gameplay::Managers

@@ -8,7 +8,6 @@
 
 #include "chart/ChartUtility.h"
 #include "engine/Log.h"
-#include "profile/GlobalSettings.h"
 
 namespace TOVAMI::Data {
 
@@ -92,15 +91,17 @@ struct ChartRead {
     std::optional<std::string> Failure;
 };
 
-void RegisterChartLoader(Engine::ResourceManager& resources) {
+// The reader's user options are taken on the main thread and travel with the job: the worker never
+// reads the settings.
+void RegisterChartLoader(Engine::ResourceManager& resources, const Utils::ChartUserOptions& options) {
     resources.RegisterWorkerLoader<ChartData>(
         ChartExtensions,
-        [](const std::filesystem::path& file, const std::string&, const Engine::LoadHint&) {
+        [options](const std::filesystem::path& file, const std::string&, const Engine::LoadHint&) {
             std::ifstream in(file, std::ios::binary);
             if (!in) throw std::runtime_error("cannot read the file");
             const Engine::TextAsset text("", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
             auto read = std::make_shared<ChartRead>();
-            read->Chart = Utils::ChartUtility::ReadChart(text.Text(), read->Failure);
+            read->Chart = Utils::ChartUtility::ReadChart(text.Text(), options, read->Failure);
             return Engine::DecodedAsset{read, nullptr};
         },
         [](const std::shared_ptr<void>& decoded, const std::string&) -> std::shared_ptr<ChartData> {
@@ -114,9 +115,7 @@ void RegisterChartLoader(Engine::ResourceManager& resources) {
 std::shared_ptr<Engine::ResourceRequest<ChartData>> LevelDataHelper::LoadChartAsync(const std::shared_ptr<LevelData>& level,
                                                                                     LevelHarder harder) {
     auto& resources = Engine::Application::Current().GetResources();
-    RegisterChartLoader(resources);
-    // The reader applies the settings: read them here, not for the first time on the worker.
-    Global::GlobalSettings::CurrentSettings();
+    RegisterChartLoader(resources, Utils::ChartUserOptions::FromSettings());
     const std::string path = ChartPath(*level, harder);
     const bool exists = resources.Resolve(path, ChartExtensions).has_value();
     auto request = resources.LoadAsync<ChartData>(path);

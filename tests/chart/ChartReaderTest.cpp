@@ -27,6 +27,7 @@ using Data::TrackEvent;
 using Engine::ScopedLogCapture;
 using Global::GlobalSettings;
 using Utils::ChartKeyword;
+using Utils::ChartUserOptions;
 using Utils::ChartUtility;
 using Utils::FormatFloat;
 
@@ -255,6 +256,35 @@ TEST_F(ChartReaderTest, OffsetIsTheChartsMinusThePlayersAtReading) {
     const auto worked = ReadRestored(OneNoteChart("! 120", ", 0 0 2 0 0 0 1 1 0 -1 0 0 0"));
     EXPECT_FLOAT_EQ(worked->Offset, 0.1f);
     EXPECT_FLOAT_EQ((*worked->Tracks)[0].Notes->front().HitTime, 0.9f);
+}
+
+TEST_F(ChartReaderTest, OptionsGivenReplaceTheSettingsInBothFormats) {
+    const std::string v4Text = ChartKeyword::Store(OneNoteChart("! 120", ", 0 0 2 0 0 0 1 1 0 -1 0 0 0"));
+    const std::string legacyText = ReadText(kFixtures / "legacy/basic.txt");
+    // The settings say nothing; the options passed say 0.02 s and a note speed of 1.5 ...
+    UseSettings(0, 0, 1);
+    const ChartUserOptions options{0.02f, 1.5f};
+    const auto v4 = ChartUtility::ReadChart(v4Text, options);
+    const auto legacy = ChartUtility::ReadChart(legacyText, options);
+    ASSERT_TRUE(v4 && legacy);
+    EXPECT_FLOAT_EQ(v4->Offset, 0.12f - 0.02f);
+    EXPECT_FLOAT_EQ((*v4->Tracks)[0].Notes->front().LocalSpeed, 1.5f);
+    EXPECT_FLOAT_EQ(legacy->Offset, 0.25f - 0.02f);
+
+    // ... which is what the settings' form reads with the same values.
+    UseSettings(0.02f, 0, 1.5f);
+    for (const auto& [given, text] : {std::pair{&*v4, &v4Text}, std::pair{&*legacy, &legacyText}}) {
+        const auto read = ChartUtility::ReadChart(*text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->Offset, given->Offset);
+        for (std::size_t t = 0; t < read->Tracks->size(); ++t)
+            for (std::size_t n = 0; n < (*read->Tracks)[t].Notes->size(); ++n) {
+                const NoteData& a = (*read->Tracks)[t].Notes->at(n);
+                const NoteData& b = (*given->Tracks)[t].Notes->at(n);
+                EXPECT_EQ(a.HitTime, b.HitTime) << t << "/" << n;
+                EXPECT_EQ(a.LocalSpeed, b.LocalSpeed) << t << "/" << n;
+            }
+    }
 }
 
 TEST_F(ChartReaderTest, RecordsAreTakenAsTheyComeAndLaterOffsetsApplyOnlyLater) {

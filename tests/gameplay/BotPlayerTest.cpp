@@ -19,11 +19,11 @@
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
-#include "gameplay/ProgressManager.h"
+#include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
-#include "profile/ChapterData.h"
 #include "profile/GlobalSettings.h"
 #include "profile/LevelDataHelper.h"
+#include "ShippedContent.h"
 #include "support/GameTestFixture.h"
 
 namespace TOVAMI::Gameplay {
@@ -92,95 +92,112 @@ TEST(BotPlayerInput, PassesOnItsInnerSourceAndAddsNothingWithoutASession) {
     EXPECT_TRUE(events.Pointers.empty());
 }
 
-// A shipped level played on the headless host, the scripted player in front of its input.
-class LivePlacement : public ::testing::Test {
+// Every chart of the shipped content in the game scene on the headless host. At many chart times
+// the live tracks and camera are moved by their own steps and the scripted player predicts them
+// from the same chart: both must stand at the same place.
+class PlacementAgreement : public ::testing::Test {
 protected:
-    static constexpr int Fps = 120;
-
     void SetUp() override {
-        const std::filesystem::path content = std::filesystem::path(TOVAMI_BINARY_DIR) / "content";
-        ASSERT_TRUE(std::filesystem::exists(content / "Levels")) << "build the content first";
+        ASSERT_TRUE(std::filesystem::exists(Testing::ShippedContentDir / "Levels")) << "build the content first";
         profile_.emplace(folder_.Path() / "prefs");
         Global::GlobalSettings::UseSettings(Global::GlobalSettings{});
         Engine::Headless::HeadlessOptions options;
-        options.Fps = Fps;
-        options.ContentDirectory = content;
-        options.InputFront = [](Engine::Headless::ScriptedInput& scripted) {
-            return std::make_unique<BotPlayer>(*BotMode::Parse("none"), &scripted);
-        };
+        options.ContentDirectory = Testing::ShippedContentDir;
         host_.emplace(std::move(options));
+        Managers::LevelManager::SceneRequest = [](const Global::SceneName&) {};
         RegisterGameScene(host_->App().GetScenes());
     }
     void TearDown() override {
         Managers::LevelManager::SceneRequest = nullptr;
-        Managers::LevelManager::LevelData = nullptr;
         host_.reset();
         Global::GlobalSettings::ResetCurrentSettings();
     }
 
-    void Start(const std::string& chapter, const std::string& id, Data::LevelHarder harder) {
-        std::shared_ptr<Data::LevelData> level;
-        if (const auto asset = Data::ChapterDataObject::Load(chapter))
-            for (const auto& l : asset->levelDataObjects)
-                if (l->levelData->identifier == id) level = l->CurrentData();
-        ASSERT_TRUE(level) << id;
+    // Counts of what was compared.
+    struct Compared {
+        int Charts = 0, Times = 0, TrackPoses = 0, ScreenPoints = 0;
+    };
+
+    // Starts the chart of `harder` and compares at `samples` times from the lead-in to its end.
+    void CompareChart(const std::shared_ptr<Data::LevelData>& level, Data::LevelHarder harder, int samples,
+                      Compared& compared) {
         level->UsingChart = nullptr;
         level->UsingLevelHarder = harder;
         ASSERT_TRUE(Data::LevelDataHelper::LoadChart(*level, harder));
-        Managers::LevelManager::LevelData = level;
-        Managers::LevelManager::SceneRequest = [](const Global::SceneName&) {};
+        PlayHandOff::RequestPlay(level);
         host_->App().GetScenes().LoadScene(GameSceneName);
+        host_->Step(2);  // built, then started: the tracks and the camera exist
+        const std::optional<SessionPlacement> placement = SessionPlacement::Capture();
+        ASSERT_TRUE(placement);
+        Managers::LevelManager& manager = *Managers::LevelManager::Instance();
+        PlaySession& session = manager.Session();
+        Managers::CameraManager& camera = *Managers::CameraManager::Instance();
+        const Engine::Camera& lens = manager.GameCamera();
+        const float from = -Managers::StateManager::WaitTimeDuration, to = session.MusicLength;
+        ++compared.Charts;
+        for (int k = 0; k < samples; ++k) {
+            const float t = from + (to - from) * static_cast<float>(k) / static_cast<float>(samples - 1);
+            // The level step's and the judgement step's moves at chart time t.
+            session.NowTime = t;
+            for (Controls::TrackControl* track : session.Tracks) track->UpdateTrackEvents();
+            camera.OnUpdate();
+            ++compared.Times;
+
+            const SessionPlacement::CameraView view = placement->Camera(t);
+            const Engine::Node& cameraNode = lens.GetNode();
+            ExpectNear(view.Position, cameraNode.Position(), "camera position", t);
+            EXPECT_NEAR(std::fabs(glm::dot(view.Rotation, cameraNode.Rotation())), 1.0f, 1e-5f) << "at " << t;
+            EXPECT_NEAR(view.FieldOfView, lens.FieldOfView(), 1e-4f) << "at " << t;
+            for (std::size_t i = 0; i < session.Tracks.size(); ++i) {
+                const Controls::TrackControl& track = *session.Tracks[i];
+                const Engine::Matrix4x4 predicted = placement->TrackWorld(static_cast<int>(i), t);
+                const Engine::Matrix4x4& live = track.GetNode().LocalToWorldMatrix();
+                for (int c = 0; c < 4; ++c)
+                    ExpectNear(Engine::Vector3(predicted[c]), Engine::Vector3(live[c]), "track", t);
+                EXPECT_EQ(placement->TrackScale(static_cast<int>(i), t), track.NowScale)
+                    << "track " << i << " at " << t;
+                ++compared.TrackPoses;
+                // A point on the track's judgement line, seen through the camera.
+                const Engine::Vector3 world = track.GetNode().TransformPoint(Engine::Vector3(1, 0, 0));
+                const Engine::Vector3 expected = lens.WorldToScreenPoint(world);
+                if (!(expected.z > lens.NearClipPlane())) continue;
+                const Engine::Vector3 screen = SessionPlacement::ToScreen(view, world);
+                EXPECT_NEAR(screen.x, expected.x, 0.05f) << "track " << i << " at " << t;
+                EXPECT_NEAR(screen.y, expected.y, 0.05f) << "track " << i << " at " << t;
+                ++compared.ScreenPoints;
+            }
+            if (HasFailure()) return;  // one time's report is enough
+        }
     }
-    void Step(int frames) { host_->Step(frames); }
+
+    // Large coordinates carry proportionally large rounding.
+    static void ExpectNear(const Engine::Vector3& predicted, const Engine::Vector3& live, const char* what, float t) {
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(predicted[a], live[a], 1e-4f * (1 + std::fabs(live[a])))
+                << what << " axis " << a << " at " << t;
+    }
 
     Testing::TempFolder folder_ = Testing::TempFolder::ForCurrentTest();
     std::optional<Testing::ProfileScope> profile_;
     std::optional<Engine::Headless::HeadlessHost> host_;
 };
 
-// After a frame the tracks and the camera stand where the chart puts them at NowTime: the
-// prediction for that time must land on the same points.
-TEST_F(LivePlacement, PredictionMatchesTheLiveTracksAndCamera) {
-    struct Level {
-        const char* Chapter;
-        const char* Id;
-        Data::LevelHarder Harder;
-    };
-    // One with a bound track and judgement binding, one plain.
-    for (const Level& l : {Level{"Chapter2", "Nightglass", Data::LevelHarder::Error},
-                           Level{"Prelude", "Dawnline", Data::LevelHarder::Havoc}}) {
-        SCOPED_TRACE(l.Id);
-        Start(l.Chapter, l.Id, l.Harder);
-        Step(2);
-        SessionPlacement placement;
-        ASSERT_TRUE(placement.Capture());
-        const auto& tracks = Managers::LevelManager::Instance()->Tracks;
-        const Engine::Camera* camera = Managers::LevelManager::GameCamera();
-        ASSERT_TRUE(camera);
-        int compared = 0;
-        for (int sample = 0; sample < 12; ++sample) {
-            Step(Fps * 3 + 7);  // through the lead-in, then every few seconds of play
-            const float now = Managers::ProgressManager::NowTime;
-            const SessionPlacement::CameraPose pose = placement.Camera(now);
-            for (std::size_t i = 0; i < tracks.size(); ++i) {
-                const Engine::Node& node = tracks[i]->GetNode();
-                const Engine::Matrix4x4 predicted = placement.TrackWorld(static_cast<int>(i), now);
-                const Engine::Matrix4x4& live = node.LocalToWorldMatrix();
-                for (int c = 0; c < 4; ++c)
-                    for (int r = 0; r < 4; ++r) EXPECT_NEAR(predicted[c][r], live[c][r], 1e-3f) << "track " << i;
-                EXPECT_NEAR(placement.TrackScale(static_cast<int>(i), now), tracks[i]->NowScale, 1e-4f);
-                // A point on the track's judgement line, seen through the camera.
-                const Engine::Vector3 world = node.TransformPoint(Engine::Vector3(1, 0, 0));
-                const Engine::Vector3 expected = camera->WorldToScreenPoint(world);
-                if (expected.z <= camera->NearClipPlane()) continue;
-                const Engine::Vector3 screen = SessionPlacement::ToScreen(pose, world);
-                EXPECT_NEAR(screen.x, expected.x, 0.05f) << "track " << i << " at " << now;
-                EXPECT_NEAR(screen.y, expected.y, 0.05f) << "track " << i << " at " << now;
-                ++compared;
+TEST_F(PlacementAgreement, ScriptedPlayerAndGameAgreeAtManyTimesOfEveryShippedChart) {
+    Compared compared;
+    for (const std::string& chapter : Testing::ShippedChapters()) {
+        for (const std::shared_ptr<Data::LevelData>& level : Testing::ShippedLevels(chapter)) {
+            for (const Data::LevelHarder harder : {Data::LevelHarder::Easy, Data::LevelHarder::Parallel,
+                                                   Data::LevelHarder::Rhythm, Data::LevelHarder::Havoc,
+                                                   Data::LevelHarder::Error}) {
+                if (!Data::HasAll(level->levelHarder, harder)) continue;
+                SCOPED_TRACE(level->identifier + " " + std::string(Data::LevelDataHelper::Abbr(harder)));
+                CompareChart(level, harder, 600, compared);
+                if (HasFailure()) return;
             }
         }
-        EXPECT_GT(compared, 0);
     }
+    EXPECT_GT(compared.Charts, 20);
+    EXPECT_GT(compared.ScreenPoints, compared.TrackPoses / 2) << "most judgement lines are in view";
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/Placement.h"
 
 namespace TOVAMI::Gameplay {
 namespace {
 
 using Managers::CameraManager;
-using Managers::LevelManager;
 using Testing::ChartBuilder;
 using Testing::GameplayOptions;
 using Testing::GameplayScene;
@@ -23,12 +23,7 @@ float HorizontalExtent(float verticalDegrees, float aspect) {
     return std::tan(verticalDegrees * 0.5f * Engine::Deg2Rad) * aspect;
 }
 
-class CameraTest : public ::testing::Test {
-protected:
-    void TearDown() override { LevelManager::ScreenSize = {1920, 1080}; }
-};
-
-TEST_F(CameraTest, NarrowScreensKeepTheWideHorizontalExtent) {
+TEST(CameraTest, NarrowScreensKeepTheWideHorizontalExtent) {
     struct Case {
         std::string name;
         int width, height;
@@ -41,7 +36,7 @@ TEST_F(CameraTest, NarrowScreensKeepTheWideHorizontalExtent) {
     };
     for (const Case& c : cases) {
         const float aspect = static_cast<float>(c.width) / static_cast<float>(c.height);
-        const float v = CameraManager::AdjustedFieldOfView(c.fov, aspect);
+        const float v = Placement::AdjustedFieldOfView(c.fov, aspect);
         if (c.widened) {
             EXPECT_GT(v, c.fov) << c.name;
             EXPECT_NEAR(HorizontalExtent(v, aspect), HorizontalExtent(c.fov, 1.7777778f), 1e-5f) << c.name;
@@ -56,15 +51,15 @@ TEST_F(CameraTest, NarrowScreensKeepTheWideHorizontalExtent) {
         GameplayOptions options;
         options.camera = true;
         GameplayScene scene(builder.Build(), options);
-        LevelManager::ScreenSize = {c.width, c.height};
-        scene.Camera->OnUpdate();
-        EXPECT_FLOAT_EQ(scene.Camera->targetCamera->FieldOfView(), v) << c.name;
+        scene.Session.ScreenSize = {c.width, c.height};
+        scene.Camera.OnUpdate();
+        EXPECT_FLOAT_EQ(scene.Camera.Parts().targetCamera.FieldOfView(), v) << c.name;
         const float background = std::max(std::tan(v * Engine::Deg2Rad * 0.5f) * 1.735f, 1.0f);
-        EXPECT_FLOAT_EQ(scene.Camera->backGroundTransform->LocalScale().x, background) << c.name;
+        EXPECT_FLOAT_EQ(scene.Camera.Parts().backGroundTransform.LocalScale().x, background) << c.name;
     }
 }
 
-TEST_F(CameraTest, FieldOfViewIsClampedAndDefaultsTo60) {
+TEST(CameraTest, FieldOfViewIsClampedAndDefaultsTo60) {
     struct Case {
         std::vector<Data::TrackEvent> events;
         float expected;
@@ -81,12 +76,12 @@ TEST_F(CameraTest, FieldOfViewIsClampedAndDefaultsTo60) {
         options.camera = true;
         GameplayScene scene(builder.Build(), options);
         scene.Step(0.5f);
-        scene.Camera->OnUpdate();
-        EXPECT_FLOAT_EQ(scene.Camera->targetCamera->FieldOfView(), c.expected);
+        scene.Camera.OnUpdate();
+        EXPECT_FLOAT_EQ(scene.Camera.Parts().targetCamera.FieldOfView(), c.expected);
     }
 }
 
-TEST_F(CameraTest, RigSitsBackOrFollowsItsTrackAndEventsPlaceTheCamera) {
+TEST(CameraTest, RigSitsBackOrFollowsItsTrackAndEventsPlaceTheCamera) {
     for (const int binding : {-1, 1}) {
         ChartBuilder builder;
         builder.Track().Track();
@@ -101,10 +96,10 @@ TEST_F(CameraTest, RigSitsBackOrFollowsItsTrackAndEventsPlaceTheCamera) {
         options.camera = true;
         GameplayScene scene(builder.Build(), options);
         scene.Step(0);
-        scene.Camera->OnUpdate();
+        scene.Camera.OnUpdate();
 
-        const Engine::Node& rig = *scene.Camera->baseTransform;
-        const Engine::Node& camera = scene.Camera->targetCamera->GetNode();
+        const Engine::Node& rig = scene.Camera.Parts().baseTransform;
+        const Engine::Node& camera = scene.Camera.Parts().targetCamera.GetNode();
         if (binding < 0) {
             EXPECT_EQ(rig.Name(), "[ Game Camera ]");
             EXPECT_EQ(rig.Position(), Engine::Vector3(0, 0, -10));

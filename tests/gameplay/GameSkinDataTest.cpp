@@ -214,7 +214,6 @@ TEST(GameSceneSkin, VisualsTrackAndBackgroundUseTheSkinPictures) {
     Engine::Headless::HeadlessHost host(options);
 
     Global::GlobalSettings::UseSettings(Global::GlobalSettings{});
-    Gameplay::Managers::ProgressManager::NowTime = 0;
     auto level = std::make_shared<Data::LevelData>();
     level->identifier = "skin-test";
     level->UsingLevelHarder = Data::LevelHarder::Havoc;
@@ -224,7 +223,7 @@ TEST(GameSceneSkin, VisualsTrackAndBackgroundUseTheSkinPictures) {
     constexpr int rate = Engine::Audio::AudioConfiguration{}.SampleRate;
     level->UsingMusicClip =
         std::make_shared<Engine::Audio::AudioClip>("silence", rate, std::vector<float>(static_cast<std::size_t>(rate) * 2 * 40, 0.0f));
-    LevelManager::LevelData = level;
+    Gameplay::PlayHandOff::RequestPlay(level);
     std::vector<std::string> requests;
     LevelManager::SceneRequest = [&requests](const Global::SceneName& scene) { requests.push_back(scene.Name); };
     Gameplay::RegisterGameScene(host.App().GetScenes());
@@ -236,8 +235,8 @@ TEST(GameSceneSkin, VisualsTrackAndBackgroundUseTheSkinPictures) {
     };
     auto* data = Gameplay::Managers::DataManager::Instance();
     ASSERT_NE(data, nullptr);
-    ASSERT_NE(data->gameSkinDataObject, nullptr);
-    EXPECT_EQ(data->gameSkinDataObject->skinIdentifier, "Default");
+    ASSERT_NE(data->gameSkinDataObject(), nullptr);
+    EXPECT_EQ(data->gameSkinDataObject()->skinIdentifier, "Default");
 
     auto* pools = Gameplay::Managers::NotePoolManager::Instance();
     ASSERT_NE(pools, nullptr);
@@ -251,53 +250,48 @@ TEST(GameSceneSkin, VisualsTrackAndBackgroundUseTheSkinPictures) {
         {NoteType::DFlick, "Note_DFlick", "Note_DFlick_HL"},
     };
     for (const Case& c : heads) {
-        Gameplay::Controls::NoteVisual* visual = pools->PrepareNote(c.type);
-        ASSERT_NE(visual, nullptr);
-        EXPECT_EQ(textureOf(visual->normalMat), std::string("Skins/Default/") + c.normal);
-        EXPECT_EQ(textureOf(visual->highlightMat), std::string("Skins/Default/") + c.lit);
-        ASSERT_NE(visual->baseTexture, nullptr);
-        EXPECT_EQ(visual->baseTexture->SharedMaterial(), visual->normalMat);
+        Gameplay::Controls::NoteVisual& visual = pools->PrepareNote(c.type);
+        EXPECT_EQ(textureOf(visual.normalMat), std::string("Skins/Default/") + c.normal);
+        EXPECT_EQ(textureOf(visual.highlightMat), std::string("Skins/Default/") + c.lit);
+        EXPECT_EQ(visual.baseTexture.SharedMaterial(), visual.normalMat);
         pools->ReturnNote(c.type, visual);
     }
 
-    auto* hold = dynamic_cast<Gameplay::Controls::HoldNoteVisual*>(pools->PrepareNote(NoteType::Hold));
+    auto* hold = dynamic_cast<Gameplay::Controls::HoldNoteVisual*>(&pools->PrepareNote(NoteType::Hold));
     ASSERT_NE(hold, nullptr);
-    EXPECT_EQ(textureOf(hold->holdBodyTexture->SharedMaterial()), "Skins/Default/Note_Hold_Body");
-    EXPECT_EQ(textureOf(hold->holdEndTexture->SharedMaterial()), "Skins/Default/Note_Hold_End");
-    EXPECT_EQ(textureOf(hold->holdAppliqueTexture->SharedMaterial()), "Skins/Default/Note_Hold_Applique");
-    EXPECT_EQ(hold->holdAppliqueTexture->SharedMaterial()->Shader, Engine::Shaders::UnlitClip);
-    pools->ReturnNote(NoteType::Hold, hold);
+    EXPECT_EQ(textureOf(hold->holdBodyTexture.SharedMaterial()), "Skins/Default/Note_Hold_Body");
+    EXPECT_EQ(textureOf(hold->holdEndTexture.SharedMaterial()), "Skins/Default/Note_Hold_End");
+    EXPECT_EQ(textureOf(hold->holdAppliqueTexture.SharedMaterial()), "Skins/Default/Note_Hold_Applique");
+    EXPECT_EQ(hold->holdAppliqueTexture.SharedMaterial()->Shader, Engine::Shaders::UnlitClip);
+    pools->ReturnNote(NoteType::Hold, *hold);
 
-    auto* dFlick = dynamic_cast<Gameplay::Controls::DFlickNoteVisual*>(pools->PrepareNote(NoteType::DFlick));
+    auto* dFlick = dynamic_cast<Gameplay::Controls::DFlickNoteVisual*>(&pools->PrepareNote(NoteType::DFlick));
     ASSERT_NE(dFlick, nullptr);
-    ASSERT_NE(dFlick->dFlickLine, nullptr);
-    EXPECT_EQ(textureOf(dFlick->dFlickLine->SharedMaterial()), "Skins/Default/Note_DFlickLine");
+    EXPECT_EQ(textureOf(dFlick->dFlickLine.SharedMaterial()), "Skins/Default/Note_DFlickLine");
     EXPECT_NE(dFlick->otherNormalMat, nullptr);
     EXPECT_NE(dFlick->otherHighlightMat, nullptr);
-    pools->ReturnNote(NoteType::DFlick, dFlick);
+    pools->ReturnNote(NoteType::DFlick, *dFlick);
 
     auto* levelManager = LevelManager::Instance();
     ASSERT_NE(levelManager, nullptr);
-    ASSERT_EQ(levelManager->Tracks.size(), 1u);
-    const Gameplay::Controls::TrackControl& track = *levelManager->Tracks[0];
-    EXPECT_EQ(textureOf(track.trackBody->SharedMaterial()), "Skins/Default/Track_Body");
-    EXPECT_EQ(textureOf(track.trackBottom->SharedMaterial()), "Skins/Default/Track_Bottom");
-    EXPECT_EQ(textureOf(track.trackLine->SharedMaterial()), "Skins/Default/Track_Line");
-    EXPECT_EQ(textureOf(track.trackApplique->SharedMaterial()), "Skins/Default/Track_Applique");
-    EXPECT_EQ(track.trackApplique->SharedMaterial()->Shader, Engine::Shaders::UnlitClip);
+    ASSERT_EQ(levelManager->Tracks().size(), 1u);
+    const Gameplay::Controls::TrackControl& track = *levelManager->Tracks()[0];
+    EXPECT_EQ(textureOf(track.trackBody.SharedMaterial()), "Skins/Default/Track_Body");
+    EXPECT_EQ(textureOf(track.trackBottom.SharedMaterial()), "Skins/Default/Track_Bottom");
+    EXPECT_EQ(textureOf(track.trackLine.SharedMaterial()), "Skins/Default/Track_Line");
+    EXPECT_EQ(textureOf(track.trackApplique.SharedMaterial()), "Skins/Default/Track_Applique");
+    EXPECT_EQ(track.trackApplique.SharedMaterial()->Shader, Engine::Shaders::UnlitClip);
 
     // The background of the level's type behind the tracks, the applique scrolling over them.
     Engine::Node* back = host.App().GetScenes().ActiveScene().Find("[ Game Camera ]/BackGround");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(textureOf(back->GetComponent<Engine::MeshRenderer>()->SharedMaterial()), "Skins/Default/BG_1");
-    ASSERT_NE(levelManager->mBackGroundApplique, nullptr);
-    const auto& applique = levelManager->mBackGroundApplique->SharedMaterial();
+    const auto& applique = levelManager->Parts().mBackGroundApplique.SharedMaterial();
     ASSERT_NE(applique, nullptr);
     EXPECT_EQ(applique->MainTexture ? applique->MainTexture->Name() : "(none)", "Skins/Default/BG_Applique");
     EXPECT_EQ(applique->Shader, Engine::Shaders::UnlitScroll);
 
     LevelManager::SceneRequest = nullptr;
-    LevelManager::LevelData = nullptr;
 }
 
 }  // namespace

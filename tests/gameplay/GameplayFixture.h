@@ -2,7 +2,7 @@
 // Small gameplay scenes built in code, for the track, note, touch and score tests.
 //
 //   Data::ChartData chart = ChartBuilder().Track().Click(1.0f).Hold(2.0f, 1.0f).Track(5).Drag(1.5f).Build();
-//   GameplayScene scene(std::move(chart));          // tracks and notes instantiated, pools filled
+//   GameplayScene scene(std::move(chart));          // a session, tracks and notes, pools filled
 //   scene.Step(0.5f);                               // one frame at chart time 0.5
 //   scene.Note(0, 0).HitNote();                     // a touch, as touch processing would mark it
 //   scene.Run(0.5f, 1.5f);                          // frames of 1/120 s after 0.5 up to 1.5
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,9 @@
 #include "gameplay/NoteVisual.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/TrackControl.h"
+#include "gameplay/HitFeedback.h"
+#include "gameplay/PlayContext.h"
+#include "gameplay/PlaySession.h"
 #include "profile/GlobalSettings.h"
 
 namespace TOVAMI::Testing {
@@ -181,9 +185,7 @@ private:
 };
 
 struct GameplayOptions {
-    bool pools = true;       // a NotePoolManager with the stand-in visuals
-    bool judgement = true;   // a JudgementManager with `windows`
-    bool camera = false;     // a CameraManager with rig, camera and background, initialised
+    bool camera = false;  // the camera takes the chart's camera events (and moves every frame)
     Gameplay::JudgementData windows = [] {
         Gameplay::JudgementData w;
         w.preciseRange = 0.05f;
@@ -194,103 +196,207 @@ struct GameplayOptions {
     }();
     int targetFrameRate = 120;
     bool usingHaptic = false;
+    // The vibration of each note type (none: notes do not vibrate).
+    std::map<Data::NoteType, Gameplay::HapticVolume> hapticVolumes;
+    int effectPoolLength = 16;  // hit effects made up front per accuracy
+};
+
+// Vibrations played, with the game time they were played at.
+struct VibrationRecorder final : Gameplay::IHaptics {
+    struct Played {
+        float intensity, sharpness, duration;
+        double at;
+    };
+    explicit VibrationRecorder(const Engine::Application& app) : app(app) {}
+    bool IsSupported() const override { return supported; }
+    void PlayContinuous(float intensity, float sharpness, float duration) override {
+        played.push_back({intensity, sharpness, duration, app.GetTime().GameTimeAsDouble()});
+    }
+    const Engine::Application& app;
+    bool supported = true;
+    std::vector<Played> played;
+};
+
+// The parts every track and note of a play works with, on the test's application: a session of
+// `level`, the judgement with the options' windows, the camera rig, visual pools with stand-in
+// visuals, hit effects, hit sounds (no content: no sounds, plays still counted) and a vibration
+// recorder. No clock and no level step: the tests drive the clock and the tracks themselves.
+class PlayParts {
+    Engine::Node& managers_;  // first: the managers below are made on it
+
+public:
+    PlayParts(Engine::Application& app, std::shared_ptr<Data::LevelData> level, GameplayOptions options = {})
+        : managers_(InactiveNode(app, "[ Managers ]")),
+          Session(std::move(level)),
+          Judgement(Add<Gameplay::Managers::JudgementManager>("Judgement")),
+          Camera(Add<Gameplay::Managers::CameraManager>("Camera")),
+          Pools(Add<Gameplay::Managers::NotePoolManager>("Pools")),
+          Effects(Add<Gameplay::Managers::HitEffectManager>("Effects")),
+          Sounds(Add<Gameplay::Managers::HitSoundManager>("Sounds")),
+          Haptics(Add<Gameplay::Managers::HapticManager>("Haptics")),
+          Instantiate(Add<Gameplay::Managers::InstantiateManager>("Instantiate")),
+          Vibrations(app),
+          HapticVolumes(std::move(options.hapticVolumes)) {
+        Global::GlobalSettings settings;
+        settings.TargetFrameRate = options.targetFrameRate;
+        settings.UsingHaptic = options.usingHaptic;
+        Global::GlobalSettings::UseSettings(settings);
+
+        Engine::Scene& scene = app.GetScenes().ActiveScene();
+        Engine::Node& rig = scene.CreateNode("rig");
+        GameCamera = &rig.CreateChild("camera").AddComponent<Engine::Camera>();
+        Camera.Init({.Session = Session,
+                     .baseTransform = rig,
+                     .backGroundTransform = rig.CreateChild("background"),
+                     .targetCamera = *GameCamera});
+        Judgement.Init({.Session = Session, .GameCamera = *GameCamera, .Camera = Camera});
+        Engine::Node& idle = scene.CreateNode("[ Pool ]");
+        idle.SetActive(false);
+        Pools.Init({.poolTransform = idle,
+                    .clickTemplate = HeadTemplate("Click"),
+                    .dragTemplate = HeadTemplate("Drag"),
+                    .dFlickTemplate = DFlickTemplate,
+                    .holdTemplate = HoldTemplate,
+                    .flickTemplate = HeadTemplate("Flick")});
+        using Gameplay::Managers::HitEffectManager;
+        Effects.Init({.Feedback = Session.Feedback,
+                      .hitEffects = {HitEffectManager::DefaultEffect(Gameplay::HitAccuracy::Precise),
+                                     HitEffectManager::DefaultEffect(Gameplay::HitAccuracy::Great),
+                                     HitEffectManager::DefaultEffect(Gameplay::HitAccuracy::Blur)},
+                      .hitEffectsLength = options.effectPoolLength});
+        Sounds.Init({.Feedback = Session.Feedback,
+                     .IsHitSoundUnlocked = [](std::string_view, std::string_view) { return true; }});
+        Haptics.Init({.Feedback = Session.Feedback, .Output = Vibrations});
+        Instantiate.Init({.trackTemplate = TrackTemplate, .Play = Context()});
+        managers_.SetActive(true);
+
+        Judgement.judgementData = options.windows;
+        Judgement.OnNoteJudged.Add(
+            [this](Data::NoteType type, Gameplay::HitAccuracy accuracy) { Judged.emplace_back(type, accuracy); });
+        if (options.camera && Session.Chart) Camera.Init(Session.Chart->Camera);
+    }
+    PlayParts(const PlayParts&) = delete;
+    PlayParts& operator=(const PlayParts&) = delete;
+
+    Gameplay::PlayContext Context() {
+        return {.Session = Session,
+                .Judgement = Judgement,
+                .Pools = Pools,
+                .Effects = Effects,
+                .Sounds = Sounds,
+                .Haptics = Haptics,
+                .HapticVolumes = HapticVolumes};
+    }
+
+    // A track of `data` made from the stand-in template under `parent`, with no notes yet; tracks
+    // placed by hand are added to the session with AddTrack.
+    Gameplay::Controls::TrackControl& MakeTrack(Engine::Node& parent, const Data::TrackData& data) {
+        const Gameplay::Controls::TrackControl::Parts parts = TrackTemplate(parent);
+        return parts.trackObject.AddComponent<Gameplay::Controls::TrackControl>(parts, data,
+                                                                                Instantiate.Parts().Play);
+    }
+
+    // ---- stand-in templates -----------------------------------------------------------------
+    static Gameplay::Controls::TrackControl::Parts TrackTemplate(Engine::Node& parent) {
+        Engine::Node& node = parent.CreateChild("Track");
+        Engine::Node& center = node.CreateChild("center");
+        return {.trackObject = node,
+                .center = center,
+                .noteTransform = node.CreateChild("notes"),
+                .trackBody = center.CreateChild("body").AddComponent<Engine::MeshRenderer>(),
+                .trackBottom = node.CreateChild("bottom").AddComponent<Engine::MeshRenderer>(),
+                .trackLine = node.CreateChild("line").AddComponent<Engine::MeshRenderer>(),
+                .trackApplique = center.CreateChild("applique").AddComponent<Engine::MeshRenderer>()};
+    }
+    static Gameplay::Managers::NotePoolManager::VisualTemplate HeadTemplate(std::string name) {
+        return [name](Engine::Node& parent) -> Gameplay::Controls::NoteVisual& {
+            Engine::Node& node = parent.CreateChild(name);
+            return node.AddComponent<Gameplay::Controls::NoteVisual>(Head(node, name));
+        };
+    }
+    static Gameplay::Controls::NoteVisual& HoldTemplate(Engine::Node& parent) {
+        Engine::Node& node = parent.CreateChild("Hold");
+        Engine::Node& body = node.CreateChild("body");
+        return node.AddComponent<Gameplay::Controls::HoldNoteVisual>(
+            Head(node, "Hold"),
+            Gameplay::Controls::HoldNoteVisual::HoldParts{
+                .holdBodyTransform = body,
+                .holdBodyTexture = body.AddComponent<Engine::MeshRenderer>(),
+                .holdEndTexture = node.CreateChild("end").AddComponent<Engine::MeshRenderer>(),
+                .holdAppliqueTexture = node.CreateChild("applique").AddComponent<Engine::MeshRenderer>()});
+    }
+    static Gameplay::Controls::NoteVisual& DFlickTemplate(Engine::Node& parent) {
+        Engine::Node& node = parent.CreateChild("DFlick");
+        return node.AddComponent<Gameplay::Controls::DFlickNoteVisual>(
+            Head(node, "DFlick"),
+            Gameplay::Controls::DFlickNoteVisual::DFlickParts{
+                .otherNormalMat = Material("DFlick other"),
+                .otherHighlightMat = Material("DFlick other highlight"),
+                .dFlickLine = node.CreateChild("line").AddComponent<Engine::LineRenderer>()});
+    }
+
+    Gameplay::PlaySession Session;
+    Gameplay::Managers::JudgementManager& Judgement;
+    Gameplay::Managers::CameraManager& Camera;
+    Engine::Camera* GameCamera = nullptr;
+    Gameplay::Managers::NotePoolManager& Pools;
+    Gameplay::Managers::HitEffectManager& Effects;
+    Gameplay::Managers::HitSoundManager& Sounds;
+    Gameplay::Managers::HapticManager& Haptics;
+    Gameplay::Managers::InstantiateManager& Instantiate;
+    VibrationRecorder Vibrations;
+    std::map<Data::NoteType, Gameplay::HapticVolume> HapticVolumes;
+    // Every OnNoteJudged, in order.
+    std::vector<std::pair<Data::NoteType, Gameplay::HitAccuracy>> Judged;
+
+private:
+    // The managers start once they are wired.
+    static Engine::Node& InactiveNode(Engine::Application& app, std::string name) {
+        Engine::Node& node = app.GetScenes().ActiveScene().CreateNode(std::move(name));
+        node.SetActive(false);
+        return node;
+    }
+    template <class Manager>
+    Manager& Add(const char* name) {
+        return managers_.CreateChild(name).AddComponent<Manager>();
+    }
+    static std::shared_ptr<Engine::Material> Material(std::string name) {
+        auto material = std::make_shared<Engine::Material>();
+        material->Name = std::move(name);
+        return material;
+    }
+    static Gameplay::Controls::NoteVisual::Parts Head(Engine::Node& node, const std::string& name) {
+        auto& head = node.CreateChild("head").AddComponent<Engine::MeshRenderer>();
+        auto normal = Material(name + " normal");
+        head.SetSharedMaterial(normal);
+        return {.baseTexture = head, .normalMat = normal, .highlightMat = Material(name + " highlight")};
+    }
+
 };
 
 // An application with the chart's tracks and notes instantiated under a level root. No clock and
 // no touch processing: Step sets the chart clock, runs one frame and updates every track and its
 // notes in chart order, as the level step does.
 class GameplayScene {
-    // First, so the chart outlives the scene that points into it.
-    std::unique_ptr<Data::ChartData> chart_;
-
 public:
     explicit GameplayScene(Data::ChartData chart, GameplayOptions options = {})
-        : chart_(std::make_unique<Data::ChartData>(std::move(chart))) {
-        Global::GlobalSettings settings;
-        settings.TargetFrameRate = options.targetFrameRate;
-        settings.UsingHaptic = options.usingHaptic;
-        Global::GlobalSettings::UseSettings(settings);
-        Gameplay::Managers::ProgressManager::NowTime = 0;
-        Gameplay::Managers::LevelManager::NowBpm = 120;
-
-        Engine::Scene& scene = app.GetScenes().ActiveScene();
-        Engine::Node& managers = scene.CreateNode("[ Managers ]");
-        if (options.judgement) {
-            Judgement = &managers.CreateChild("Judgement").AddComponent<Gameplay::Managers::JudgementManager>();
-            Judgement->judgementData = options.windows;
-            Judgement->OnNoteJudged.Add(
-                [this](Data::NoteType type, Gameplay::HitAccuracy accuracy) { Judged.emplace_back(type, accuracy); });
-        }
-        if (options.pools) {
-            Pools = &managers.CreateChild("Pools").AddComponent<Gameplay::Managers::NotePoolManager>();
-            Engine::Node& idle = scene.CreateNode("[ Pool ]");
-            idle.SetActive(false);
-            Pools->poolTransform = &idle;
-            Pools->clickTemplate = HeadTemplate("Click");
-            Pools->dragTemplate = HeadTemplate("Drag");
-            Pools->flickTemplate = HeadTemplate("Flick");
-            Pools->holdTemplate = HoldTemplate;
-            Pools->dFlickTemplate = DFlickTemplate;
-            Pools->CreatePools();
-        }
-        level_ = &scene.CreateNode("[ Level ]");
-        Instantiate = &managers.CreateChild("Instantiate").AddComponent<Gameplay::Managers::InstantiateManager>();
-        Instantiate->trackTemplate = TrackTemplate;
-        Instantiate->Init(*chart_, *level_);
-        if (options.camera) {
-            Camera = &managers.CreateChild("Camera").AddComponent<Gameplay::Managers::CameraManager>();
-            Engine::Node& rig = scene.CreateNode("rig");
-            Camera->baseTransform = &rig;
-            Camera->targetCamera = &rig.CreateChild("camera").AddComponent<Engine::Camera>();
-            Camera->backGroundTransform = &rig.CreateChild("background");
-            Camera->Init(chart_->Camera, &chart_->CustomEasings);
-        }
-    }
-
-    // ---- stand-in templates -----------------------------------------------------------------
-    static Gameplay::Controls::TrackControl& TrackTemplate(Engine::Node& parent) {
-        Engine::Node& node = parent.CreateChild("Track");
-        auto& track = node.AddComponent<Gameplay::Controls::TrackControl>();
-        track.center = &node.CreateChild("center");
-        track.noteTransform = &node.CreateChild("notes");
-        track.trackBody = &track.center->CreateChild("body").AddComponent<Engine::MeshRenderer>();
-        track.trackBottom = &node.CreateChild("bottom").AddComponent<Engine::MeshRenderer>();
-        track.trackLine = &node.CreateChild("line").AddComponent<Engine::MeshRenderer>();
-        track.trackApplique = &track.center->CreateChild("applique").AddComponent<Engine::MeshRenderer>();
-        return track;
-    }
-    static Gameplay::Managers::NotePoolManager::VisualTemplate HeadTemplate(std::string name) {
-        return [name](Engine::Node& parent) -> Gameplay::Controls::NoteVisual& {
-            Engine::Node& node = parent.CreateChild(name);
-            auto& visual = node.AddComponent<Gameplay::Controls::NoteVisual>();
-            SetUpHead(visual, name);
-            return visual;
-        };
-    }
-    static Gameplay::Controls::NoteVisual& HoldTemplate(Engine::Node& parent) {
-        Engine::Node& node = parent.CreateChild("Hold");
-        auto& visual = node.AddComponent<Gameplay::Controls::HoldNoteVisual>();
-        SetUpHead(visual, "Hold");
-        visual.holdBodyTransform = &node.CreateChild("body");
-        visual.holdBodyTexture = &visual.holdBodyTransform->AddComponent<Engine::MeshRenderer>();
-        visual.holdEndTexture = &node.CreateChild("end").AddComponent<Engine::MeshRenderer>();
-        visual.holdAppliqueTexture = &node.CreateChild("applique").AddComponent<Engine::MeshRenderer>();
-        return visual;
-    }
-    static Gameplay::Controls::NoteVisual& DFlickTemplate(Engine::Node& parent) {
-        Engine::Node& node = parent.CreateChild("DFlick");
-        auto& visual = node.AddComponent<Gameplay::Controls::DFlickNoteVisual>();
-        SetUpHead(visual, "DFlick");
-        visual.otherNormalMat = Material("DFlick other");
-        visual.otherHighlightMat = Material("DFlick other highlight");
-        visual.dFlickLine = &node.CreateChild("line").AddComponent<Engine::LineRenderer>();
-        return visual;
+        : parts_(app, LevelOf(std::move(chart)), std::move(options)),
+          Session(parts_.Session),
+          Judgement(parts_.Judgement),
+          Pools(parts_.Pools),
+          Camera(parts_.Camera),
+          Effects(parts_.Effects),
+          Vibrations(parts_.Vibrations),
+          Judged(parts_.Judged),
+          level_(app.GetScenes().ActiveScene().CreateNode("[ Level ]")) {
+        parts_.Instantiate.Init(*Session.Chart, level_);
     }
 
     // ---- access -----------------------------------------------------------------------------
-    const Data::ChartData& Chart() const { return *chart_; }
-    Engine::Node& Level() const { return *level_; }
-    const std::vector<Gameplay::Controls::TrackControl*>& Tracks() const { return Instantiate->Tracks; }
+    PlayParts& Parts() { return parts_; }
+    const Data::ChartData& Chart() const { return *Session.Chart; }
+    Engine::Node& Level() const { return level_; }
+    const std::vector<Gameplay::Controls::TrackControl*>& Tracks() const { return Session.Tracks; }
     Gameplay::Controls::TrackControl& Track(int index) const { return *Tracks().at(static_cast<std::size_t>(index)); }
     Gameplay::Controls::NoteControl& Note(int track, int index) const {
         return *Track(track).Notes.at(static_cast<std::size_t>(index));
@@ -304,7 +410,7 @@ public:
     // One frame of `frameSeconds` real time at chart time `now`: the application's frame, then every
     // track's events and notes in chart order.
     void Step(float now, double frameSeconds = 1.0 / 120) {
-        Gameplay::Managers::ProgressManager::NowTime = now;
+        Session.NowTime = now;
         app.StepFrame(frameSeconds);
         for (Gameplay::Controls::TrackControl* track : Tracks()) {
             track->UpdateTrackEvents();
@@ -325,27 +431,28 @@ public:
     }
 
     Engine::Application app;
-    Gameplay::Managers::JudgementManager* Judgement = nullptr;
-    Gameplay::Managers::NotePoolManager* Pools = nullptr;
-    Gameplay::Managers::InstantiateManager* Instantiate = nullptr;
-    Gameplay::Managers::CameraManager* Camera = nullptr;
-    // Every OnNoteJudged, in order (needs the judgement manager).
-    std::vector<std::pair<Data::NoteType, Gameplay::HitAccuracy>> Judged;
 
 private:
-    static std::shared_ptr<Engine::Material> Material(std::string name) {
-        auto material = std::make_shared<Engine::Material>();
-        material->Name = std::move(name);
-        return material;
-    }
-    static void SetUpHead(Gameplay::Controls::NoteVisual& visual, const std::string& name) {
-        visual.baseTexture = &visual.GetNode().CreateChild("head").AddComponent<Engine::MeshRenderer>();
-        visual.normalMat = Material(name + " normal");
-        visual.highlightMat = Material(name + " highlight");
-        visual.baseTexture->SetSharedMaterial(visual.normalMat);
+    PlayParts parts_;
+
+public:
+    Gameplay::PlaySession& Session;
+    Gameplay::Managers::JudgementManager& Judgement;
+    Gameplay::Managers::NotePoolManager& Pools;
+    Gameplay::Managers::CameraManager& Camera;
+    Gameplay::Managers::HitEffectManager& Effects;
+    VibrationRecorder& Vibrations;
+    // Every OnNoteJudged, in order.
+    std::vector<std::pair<Data::NoteType, Gameplay::HitAccuracy>>& Judged;
+
+private:
+    static std::shared_ptr<Data::LevelData> LevelOf(Data::ChartData chart) {
+        auto level = std::make_shared<Data::LevelData>();
+        level->UsingChart = std::make_shared<Data::ChartData>(std::move(chart));
+        return level;
     }
 
-    Engine::Node* level_ = nullptr;
+    Engine::Node& level_;
 };
 
 }  // namespace TOVAMI::Testing

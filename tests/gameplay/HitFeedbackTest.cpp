@@ -50,26 +50,26 @@ struct HapticRecorder final : IHaptics {
 class Vibration : public ::testing::Test {
 protected:
     void SetUp() override {
-        HapticManager::ResetForTests();
-        HapticManager::SetHaptics(&recorder);
-        app.GetScenes().ActiveScene().CreateNode("Haptics").AddComponent<HapticManager>();
+        manager = &app.GetScenes().ActiveScene().CreateNode("Haptics").AddComponent<HapticManager>();
+        manager->Init({.Feedback = feedback, .Output = recorder});
         app.StepFrame(1.0);  // game time well past the start
     }
-    void TearDown() override { HapticManager::ResetForTests(); }
     // One frame of `seconds`, then the end-of-level-step flush.
     void Frame(double seconds) {
         app.StepFrame(seconds);
-        HapticManager::OnUpdate();
+        manager->OnUpdate();
     }
 
     HapticRecorder recorder;
     Engine::Application app;
+    HitFeedbackState feedback;
+    HapticManager* manager = nullptr;
 };
 
 TEST_F(Vibration, NotesOfOneFrameMergeIntoTheStrongest) {
-    HapticManager::PrepareHaptic({"Click", 0.3f, 0.9f, 0.02f});
-    HapticManager::PrepareHaptic({"Flick", 0.8f, 0.1f, 0.03f});
-    HapticManager::PrepareHaptic({"Drag", 0.5f, 0.2f, 0.05f});
+    manager->PrepareHaptic({"Click", 0.3f, 0.9f, 0.02f});
+    manager->PrepareHaptic({"Flick", 0.8f, 0.1f, 0.03f});
+    manager->PrepareHaptic({"Drag", 0.5f, 0.2f, 0.05f});
     Frame(0.01);
     ASSERT_EQ(recorder.played.size(), 1u);
     EXPECT_EQ(recorder.played[0].intensity, 0.8f);
@@ -81,16 +81,16 @@ TEST_F(Vibration, NotesOfOneFrameMergeIntoTheStrongest) {
 }
 
 TEST_F(Vibration, VibrationsStayMoreThan50msApart) {
-    HapticManager::PrepareHaptic({"Click", 0.4f, 0.4f, 0.03f});
+    manager->PrepareHaptic({"Click", 0.4f, 0.4f, 0.03f});
     Frame(0.01);
     ASSERT_EQ(recorder.played.size(), 1u);
 
     // 30 ms later: waits, and keeps merging what comes meanwhile.
     Frame(0.01);
-    HapticManager::PrepareHaptic({"Drag", 0.2f, 0.2f, 0.02f});
+    manager->PrepareHaptic({"Drag", 0.2f, 0.2f, 0.02f});
     Frame(0.02);
     EXPECT_EQ(recorder.played.size(), 1u);
-    HapticManager::PrepareHaptic({"Hold", 0.6f, 0.1f, 0.01f});
+    manager->PrepareHaptic({"Hold", 0.6f, 0.1f, 0.01f});
     Frame(0.015);  // 45 ms
     EXPECT_EQ(recorder.played.size(), 1u);
     Frame(0.01);
@@ -100,20 +100,27 @@ TEST_F(Vibration, VibrationsStayMoreThan50msApart) {
     EXPECT_EQ(recorder.played[1].duration, 0.02f);
 }
 
-TEST_F(Vibration, NoOutputNoManagerOrUnsupportedDevicePlayNothing) {
+TEST_F(Vibration, UnsupportedDevicePlaysNothingAndDropsTheVibration) {
     recorder.supported = false;
-    HapticManager::PrepareHaptic({"Click", 1, 1, 1});
+    manager->PrepareHaptic({"Click", 1, 1, 1});
     Frame(0.1);
     EXPECT_TRUE(recorder.played.empty());
     // The vibration was due and is gone, not kept for a later device.
     recorder.supported = true;
     Frame(0.1);
     EXPECT_TRUE(recorder.played.empty());
+}
 
-    Engine::DestroyImmediate(*app.GetScenes().ActiveScene().Find("Haptics"));
-    HapticManager::PrepareHaptic({"Click", 1, 1, 1});
-    Frame(0.1);
-    EXPECT_TRUE(recorder.played.empty());
+TEST(VibrationOutput, NoneUntilInstalledAndBackToNone) {
+    struct Output final : IHaptics {
+        bool IsSupported() const override { return true; }
+        void PlayContinuous(float, float, float) override {}
+    } installed;
+    EXPECT_FALSE(HapticManager::Haptics()->IsSupported());
+    HapticManager::SetHaptics(&installed);
+    EXPECT_EQ(HapticManager::Haptics(), &installed);
+    HapticManager::SetHaptics(nullptr);
+    EXPECT_FALSE(HapticManager::Haptics()->IsSupported());
 }
 
 // ---- hit sounds ----------------------------------------------------------------------------
@@ -157,7 +164,13 @@ protected:
         device_->SetCapture(true);
         services.AudioOutput = std::move(device);
     }
-    void StartManager() { manager_ = &NewNode("HitSounds").AddComponent<HitSoundManager>(); }
+    void StartManager() {
+        Engine::Node& node = NewNode("HitSounds");
+        node.SetActive(false);
+        manager_ = &node.AddComponent<HitSoundManager>();
+        manager_->Init({.Feedback = feedback_, .IsHitSoundUnlocked = unlocked_});
+        node.SetActive(true);
+    }
     bool Heard() const {
         for (float sample : device_->Captured())
             if (sample != 0) return true;
@@ -165,6 +178,8 @@ protected:
     }
 
     float volume_ = 0.5f;
+    HitSoundManager::UnlockCheck unlocked_ = [](std::string_view, std::string_view) { return true; };
+    HitFeedbackState feedback_;
     Engine::Headless::HeadlessAudioDevice* device_ = nullptr;
     HitSoundManager* manager_ = nullptr;
 };
@@ -174,9 +189,9 @@ TEST_F(HitSounds, MissingChoiceFallsBackToDefaultAndIsSaved) {
     const auto load = [](const char* name) {
         return Engine::Resources::Load<Engine::Audio::AudioClip>(std::string("Sounds/HitSounds/") + name);
     };
-    EXPECT_EQ(HitSoundManager::HitSound(0), load("NoteSFX_Click_Wood"));
-    EXPECT_EQ(HitSoundManager::HitSound(1), load("NoteSFX_Drag_Default"));
-    EXPECT_EQ(HitSoundManager::HitSound(2), load("NoteSFX_Flick_Default"));
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Wood"));
+    EXPECT_EQ(manager_->HitSound(1), load("NoteSFX_Drag_Default"));
+    EXPECT_EQ(manager_->HitSound(2), load("NoteSFX_Flick_Default"));
 
     Global::GlobalSettings::ResetCurrentSettings();
     const Global::GlobalSettings& stored = Global::GlobalSettings::CurrentSettings();
@@ -185,37 +200,57 @@ TEST_F(HitSounds, MissingChoiceFallsBackToDefaultAndIsSaved) {
     EXPECT_EQ(stored.FlickSoundResId, "Default");
 }
 
+TEST_F(HitSounds, ANewChoiceAppliesAtOnceUntilTheManagerIsGone) {
+    StartManager();
+    const auto load = [](const char* name) {
+        return Engine::Resources::Load<Engine::Audio::AudioClip>(std::string("Sounds/HitSounds/") + name);
+    };
+    using Global::GlobalSettings;
+    GlobalSettings::Change([](GlobalSettings& s) { s.ClickSoundResId = "Default"; });
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Default"));
+    GlobalSettings::Change([](GlobalSettings& s) { s.ClickSoundResId = "Wood"; });
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Wood"));
+    // A choice that does not exist falls back and is saved, as when the play starts.
+    GlobalSettings::Change([](GlobalSettings& s) { s.FlickSoundResId = "Gone"; });
+    EXPECT_EQ(manager_->HitSound(2), load("NoteSFX_Flick_Default"));
+    EXPECT_EQ(GlobalSettings::CurrentSettings().FlickSoundResId, "Default");
+    EXPECT_EQ(manager_->HitSound(0), load("NoteSFX_Click_Wood")) << "the other choices stay";
+
+    Engine::DestroyImmediate(manager_->GetNode());
+    EXPECT_TRUE(GlobalSettings::Changed().Empty()) << "a destroyed manager no longer listens";
+}
+
 TEST_F(HitSounds, PlaysWithTheSettingsVolumeAndCountsPlays) {
     StartManager();
-    EXPECT_EQ(HitSoundManager::PlayOptions().Volume, 0.5f);
-    EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(manager_->PlayOptions().Volume, 0.5f);
+    EXPECT_EQ(feedback_.PlayedCounts, (std::array<int, 3>{0, 0, 0}));
     Frames(1);
     device_->ClearCaptured();
 
-    HitSoundManager::Play(2);
-    HitSoundManager::PlayByLowLatencyAudio(2);
-    HitSoundManager::Play(0);
-    HitSoundManager::Play(5);  // no such sound
+    manager_->Play(2);
+    manager_->PlayByLowLatencyAudio(2);
+    manager_->Play(0);
+    manager_->Play(5);  // no such sound
     Frames(2);
-    EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{1, 0, 2}));
+    EXPECT_EQ(feedback_.PlayedCounts, (std::array<int, 3>{1, 0, 2}));
     EXPECT_TRUE(Heard());
 
-    // A new scene's manager starts counting again.
+    // The sounds leave the player with the manager.
     Engine::DestroyImmediate(manager_->GetNode());
-    HitSoundManager::Play(0);
-    EXPECT_EQ(HitSoundManager::PlayedCounts()[0], 1);
+    device_->ClearCaptured();
+    Frames(12);
+    device_->ClearCaptured();
     StartManager();
-    EXPECT_EQ(HitSoundManager::PlayedCounts(), (std::array<int, 3>{0, 0, 0}));
+    manager_->Play(1);
+    Frames(2);
+    EXPECT_TRUE(Heard()) << "a new manager loads its own sounds";
 }
 
 TEST_F(HitSounds, LockedChoiceFallsBackToDefaultAndIsSaved) {
     // Wood exists but is not the player's to use.
-    HitSoundManager::IsHitSoundUnlocked = [](std::string_view id, std::string_view category) {
-        return !(id == "Wood" && category == "Click");
-    };
+    unlocked_ = [](std::string_view id, std::string_view category) { return !(id == "Wood" && category == "Click"); };
     StartManager();
-    HitSoundManager::IsHitSoundUnlocked = nullptr;
-    EXPECT_EQ(HitSoundManager::HitSound(0),
+    EXPECT_EQ(manager_->HitSound(0),
               Engine::Resources::Load<Engine::Audio::AudioClip>("Sounds/HitSounds/NoteSFX_Click_Default"));
     Global::GlobalSettings::ResetCurrentSettings();
     EXPECT_EQ(Global::GlobalSettings::CurrentSettings().ClickSoundResId, "Default");
@@ -232,19 +267,19 @@ TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
     StartManager();
     Frames(1);
     device_->ClearCaptured();
-    HitSoundManager::Play(0);
+    manager_->Play(0);
     Frames(2);
     const float single = PeakOf(*device_);
     ASSERT_GT(single, 0);
 
     Frames(10);  // the first has ended (0.1 s long)
     device_->ClearCaptured();
-    HitSoundManager::Play(0);
-    HitSoundManager::Play(0);
+    manager_->Play(0);
+    manager_->Play(0);
     Frames(2);
     EXPECT_NEAR(PeakOf(*device_), 2 * single, 0.01f) << "two hits overlap instead of restarting one voice";
 
-    // The settings screen lowers the volume to nothing, then raises it.
+    // The settings lower the volume to nothing, then raise it.
     Frames(10);
     struct Step {
         float volume;
@@ -252,10 +287,9 @@ TEST_F(HitSounds, EveryHitIsItsOwnPlaybackAndVolumeChangesApply) {
     };
     for (const Step step : {Step{0.005f, false}, Step{0.25f, true}}) {
         Global::GlobalSettings::Change([&](Global::GlobalSettings& s) { s.HitSoundVolume = step.volume; });
-        HitSoundManager::RefreshVolumes();
-        EXPECT_EQ(HitSoundManager::PlayOptions().Volume, step.volume);
+        EXPECT_EQ(manager_->PlayOptions().Volume, step.volume) << "the volume follows the settings";
         device_->ClearCaptured();
-        HitSoundManager::Play(0);
+        manager_->Play(0);
         Frames(2);
         EXPECT_EQ(Heard(), step.heard) << step.volume;
         if (step.heard) {
@@ -274,9 +308,9 @@ TEST_F(SilentHitSounds, VolumeOfOnePercentOrLessPlaysNothing) {
     StartManager();
     Frames(1);
     device_->ClearCaptured();
-    HitSoundManager::Play(0);
+    manager_->Play(0);
     Frames(2);
-    EXPECT_EQ(HitSoundManager::PlayedCounts()[0], 0);
+    EXPECT_EQ(feedback_.PlayedCounts[0], 0);
     EXPECT_FALSE(Heard());
 }
 
@@ -285,18 +319,18 @@ TEST_F(SilentHitSounds, VolumeOfOnePercentOrLessPlaysNothing) {
 class HitEffects : public ::testing::Test {
 protected:
     void SetUp() override {
-        HitEffectManager::HitFxSize = 1.5f;
+        feedback.HitFxSize = 1.5f;
         Engine::Scene& scene = app.GetScenes().ActiveScene();
         manager = &scene.CreateNode("HitEffects").AddComponent<HitEffectManager>();
-        manager->hitEffectsLength = 2;
-        for (HitAccuracy a : {HitAccuracy::Precise, HitAccuracy::Great, HitAccuracy::Blur})
-            manager->hitEffects[static_cast<std::size_t>(a)] = HitEffectManager::DefaultEffect(a);
-        manager->CreatePools();
+        manager->Init({.Feedback = feedback,
+                       .hitEffects = {HitEffectManager::DefaultEffect(HitAccuracy::Precise),
+                                      HitEffectManager::DefaultEffect(HitAccuracy::Great),
+                                      HitEffectManager::DefaultEffect(HitAccuracy::Blur)},
+                       .hitEffectsLength = 2});
         track = &scene.CreateNode("Track");
         track->SetLocalPosition({3, 0, 5});
         track->SetLocalEulerAngles({0, 30, 0});
     }
-    void TearDown() override { HitEffectManager::HitFxSize = 1; }
 
     std::vector<Controls::HitEffectControl*> OnTrack() const {
         std::vector<Controls::HitEffectControl*> shown;
@@ -305,16 +339,17 @@ protected:
     }
 
     Engine::Application app;
+    HitFeedbackState feedback;
     HitEffectManager* manager = nullptr;
     Engine::Node* track = nullptr;
 };
 
 TEST_F(HitEffects, EffectPlaysOnTheTrackAndReturnsAfterItsTime) {
     EXPECT_EQ(manager->IdleCount(HitAccuracy::Great), 2);
-    HitEffectManager::ShowHitEffect(HitAccuracy::Miss, *track, {0, 0, 0}, {0, 0, 0});
+    manager->ShowHitEffect(HitAccuracy::Miss, *track, {0, 0, 0}, {0, 0, 0});
     EXPECT_TRUE(OnTrack().empty());
 
-    HitEffectManager::ShowHitEffect(HitAccuracy::Great, *track, {0.5f, 0.25f, 0}, {0, 0, 90});
+    manager->ShowHitEffect(HitAccuracy::Great, *track, {0.5f, 0.25f, 0}, {0, 0, 90});
     const auto shown = OnTrack();
     ASSERT_EQ(shown.size(), 1u);
     Controls::HitEffectControl& effect = *shown[0];
@@ -326,8 +361,7 @@ TEST_F(HitEffects, EffectPlaysOnTheTrackAndReturnsAfterItsTime) {
     EXPECT_NEAR(node.LocalEulerAngles().z, 90, 1e-3);
     EXPECT_EQ(node.LocalScale(), Engine::Vector3(1.5f));
     EXPECT_TRUE(effect.isPlaying);
-    ASSERT_NE(effect.thisParticle, nullptr);
-    EXPECT_TRUE(effect.thisParticle->IsPlaying());
+    EXPECT_TRUE(effect.thisParticle.IsPlaying());
     EXPECT_EQ(manager->IdleCount(HitAccuracy::Great), 1);
     EXPECT_EQ(manager->IdleCount(HitAccuracy::Precise), 2);
 
@@ -341,7 +375,7 @@ TEST_F(HitEffects, EffectPlaysOnTheTrackAndReturnsAfterItsTime) {
 }
 
 TEST_F(HitEffects, PoolsGrowWhenEveryEffectIsOutAndSurviveALostTrack) {
-    for (int i = 0; i < 3; ++i) HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
+    for (int i = 0; i < 3; ++i) manager->ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(OnTrack().size(), 3u);
     EXPECT_EQ(manager->IdleCount(HitAccuracy::Precise), 0);
 
@@ -349,7 +383,7 @@ TEST_F(HitEffects, PoolsGrowWhenEveryEffectIsOutAndSurviveALostTrack) {
     app.StepFrames(60, 1.0 / 60);
     EXPECT_EQ(manager->ShownCount(), 0);
     Engine::Node& other = app.GetScenes().ActiveScene().CreateNode("Other");
-    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, other, {0, 0, 0}, {0, 0, 0});
+    manager->ShowHitEffect(HitAccuracy::Precise, other, {0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(other.ChildCount(), 1);
 }
 
@@ -363,7 +397,7 @@ TEST_F(HitEffects, EachAccuracyHasItsOwnShapeAndEndsBeforeItIsReturned) {
                                      {HitAccuracy::Great, "HitEffect - Great", true},
                                      {HitAccuracy::Blur, "HitEffect - Blur", false}};
     for (const Case& c : cases) {
-        HitEffectManager::ShowHitEffect(c.accuracy, *track, {0, 0, 0}, {0, 0, 0});
+        manager->ShowHitEffect(c.accuracy, *track, {0, 0, 0}, {0, 0, 0});
         const auto shown = OnTrack();
         ASSERT_EQ(shown.size(), 1u) << c.name;
         Engine::Node& node = shown[0]->GetNode();
@@ -371,7 +405,7 @@ TEST_F(HitEffects, EachAccuracyHasItsOwnShapeAndEndsBeforeItIsReturned) {
         std::vector<Engine::ParticleSystem*> parts;
         node.GetComponentsInChildren(parts);
         ASSERT_FALSE(parts.empty()) << c.name;
-        EXPECT_EQ(parts[0], shown[0]->thisParticle) << "the root system starts the rest";
+        EXPECT_EQ(parts[0], &shown[0]->thisParticle) << "the root system starts the rest";
 
         app.StepFrames(6, 1.0 / 60);
         for (Engine::ParticleSystem* part : parts)
@@ -401,7 +435,7 @@ TEST_F(HitEffects, ReusedEffectRestartsAndItsFirstChildKeepsTheEffectsRotation) 
         for (const Engine::ParticleSystem* part : parts) alive.push_back(part->ParticleCount());
         return alive;
     };
-    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
+    manager->ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
     Controls::HitEffectControl* first = OnTrack().at(0);
     app.StepFrames(20, 1.0 / 60);
     const std::vector<int> midway = counts(*first);
@@ -411,12 +445,12 @@ TEST_F(HitEffects, ReusedEffectRestartsAndItsFirstChildKeepsTheEffectsRotation) 
     first->GetNode().Child(0).SetLocalEulerAngles({0, 0, 45});
 
     // The pool hands out its oldest idle effect: the first one comes back second.
-    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
-    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, *track, {1, 0, 0}, {10, 20, 30});
+    manager->ShowHitEffect(HitAccuracy::Precise, *track, {0, 0, 0}, {0, 0, 0});
+    manager->ShowHitEffect(HitAccuracy::Precise, *track, {1, 0, 0}, {10, 20, 30});
     const auto shown = OnTrack();
     ASSERT_EQ(shown.size(), 2u);
     ASSERT_TRUE(shown[0] == first || shown[1] == first);
-    EXPECT_TRUE(first->thisParticle->IsPlaying());
+    EXPECT_TRUE(first->thisParticle.IsPlaying());
     const Engine::Quaternion effectRotation = first->GetNode().Rotation();
     const Engine::Quaternion childRotation = first->GetNode().Child(0).Rotation();
     EXPECT_NEAR(std::abs(glm::dot(effectRotation, childRotation)), 1.0f, 1e-5f);
@@ -455,13 +489,6 @@ TEST(HitEffectArt, PicturesFadeOutBeforeTheirEdges) {
     const std::size_t centre = (32u * 64u + 32u) * 4u + 3u;
     EXPECT_LT(ring.Pixels[centre], 80);
     EXPECT_GT(glow.Pixels[centre], 240);
-}
-
-TEST(HitEffectsWithoutManager, ShowNothing) {
-    Engine::Application app;
-    Engine::Node& track = app.GetScenes().ActiveScene().CreateNode("Track");
-    HitEffectManager::ShowHitEffect(HitAccuracy::Precise, track, {0, 0, 0}, {0, 0, 0});
-    EXPECT_EQ(track.ChildCount(), 0);
 }
 
 // ---- vibration table -----------------------------------------------------------------------

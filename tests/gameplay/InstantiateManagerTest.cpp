@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/Log.h"
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/NoteTypes.h"
 
 namespace TOVAMI::Gameplay {
 namespace {
@@ -51,10 +53,9 @@ TEST(InstantiateManager, BuildsTracksAndControllersAndLogsTheSummary) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         EXPECT_EQ(scene.Track(static_cast<int>(i)).GetNode().Name(), "Track - " + std::to_string(i));
         EXPECT_EQ(scene.Track(static_cast<int>(i)).Notes.size(), sizes[i]);
-        EXPECT_EQ(scene.Track(static_cast<int>(i)).CurrentData, &(*scene.Chart().Tracks)[i]);
+        EXPECT_EQ(&scene.Track(static_cast<int>(i)).CurrentData, &(*scene.Chart().Tracks)[i]);
     }
-    EXPECT_EQ(Managers::JudgementManager::_trackTouchMarks.size(), 3u);
-    EXPECT_EQ(&Managers::InstantiateManager::CurrentTracks(), &scene.Instantiate->Tracks);
+    EXPECT_EQ(scene.Session._trackTouchMarks.size(), 3u);
 
     // Controller kind by note type, with times and distances from the note and its track.
     const std::vector<const std::type_info*> kinds = {&typeid(Controls::DragControl), &typeid(DFlickControl),
@@ -63,8 +64,8 @@ TEST(InstantiateManager, BuildsTracksAndControllersAndLogsTheSummary) {
     for (std::size_t j = 0; j < kinds.size(); ++j) {
         const Controls::NoteControl& note = scene.Note(2, static_cast<int>(j));
         EXPECT_EQ(typeid(note), *kinds[j]) << j;
-        EXPECT_EQ(note.CurrentData, &(*(*scene.Chart().Tracks)[2].Notes)[j]);
-        EXPECT_EQ(note.Track, &scene.Track(2));
+        EXPECT_EQ(&note.CurrentData, &(*(*scene.Chart().Tracks)[2].Notes)[j]);
+        EXPECT_EQ(&note.Track, &scene.Track(2));
         EXPECT_FLOAT_EQ(note.StartDistance, 100 + 10 * note.HitTime);
         EXPECT_FLOAT_EQ(note.EndDistance, 100 + 10 * (note.HitTime + note.HoldTime));
     }
@@ -118,14 +119,60 @@ TEST(InstantiateManager, MovementBindingMakesATrackFollowAnother) {
     EXPECT_NEAR(follower.LossyScale().x, 2, 1e-5f);
 }
 
+TEST(InstantiateManager, ChartsWithContentErrorsAreRefusedNamingTheFault) {
+    const auto unknownType = [] {
+        ChartBuilder builder;
+        builder.Track().Click(1.0f).Track().Click(1.0f).Drag(2.0f);
+        builder.LastNote().Type = static_cast<NoteType>(7);
+        return builder.Build();
+    };
+    const auto missingBinding = [] {
+        ChartBuilder builder;
+        builder.Track().Track().BindMovement(2);
+        return builder.Build();
+    };
+    const struct {
+        Data::ChartData chart;
+        const char* named;
+    } cases[] = {{unknownType(), "track 1, note 1 has the unknown note type 7"},
+                 {missingBinding(), "track 1 is bound to the missing track 2"}};
+    for (const auto& c : cases) {
+        try {
+            Managers::InstantiateManager::CheckPlayable(c.chart);
+            ADD_FAILURE() << "accepted: " << c.named;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.named);
+        }
+    }
+    EXPECT_NO_THROW(Managers::InstantiateManager::CheckPlayable(ChartBuilder().Track().Click(1).Build()));
+}
+
+TEST(NoteTypeTable, EveryTypeHasItsRowInValueOrder) {
+    for (std::size_t i = 0; i < NoteTypes::All.size(); ++i) {
+        const NoteType type = NoteTypes::All[i];
+        EXPECT_EQ(static_cast<std::size_t>(type), i);
+        ASSERT_TRUE(NoteTypes::IsKnown(type));
+        EXPECT_EQ(NoteTypes::Of(type).Type, type);
+    }
+    EXPECT_FALSE(NoteTypes::IsKnown(static_cast<NoteType>(5)));
+    EXPECT_THROW(NoteTypes::Of(static_cast<NoteType>(-1)), std::invalid_argument);
+    // Only double flicks come in halves; a half numbered otherwise can never be hit.
+    Data::NoteData half;
+    half.Type = NoteType::DFlick;
+    for (const auto& [number, touch] : {std::pair{0, NoteTouch::Tap}, {1, NoteTouch::Move}, {2, NoteTouch::Never}}) {
+        half.DFlickNum = number;
+        EXPECT_EQ(NoteTypes::RoleOf(half).Touch, touch) << number;
+    }
+}
+
 TEST(NotePools, LendSixtyFourVisualsPerTypeThenGrowAndReuseInOrder) {
     ChartBuilder builder;
     builder.Track();
     for (int i = 0; i < 70; ++i) builder.Click(1.0f);
     GameplayScene scene(builder.Build());
-    auto& clicks = scene.Pools->Pool(NoteType::Click);
+    auto& clicks = scene.Pools.Pool(NoteType::Click);
     ASSERT_EQ(clicks.Count(), 64);
-    EXPECT_EQ(scene.Pools->Pool(NoteType::Hold).Count(), 64);
+    EXPECT_EQ(scene.Pools.Pool(NoteType::Hold).Count(), 64);
 
     scene.Step(0.5f);
     EXPECT_EQ(clicks.Length, 70) << "64 pooled + 6 new";
@@ -133,11 +180,11 @@ TEST(NotePools, LendSixtyFourVisualsPerTypeThenGrowAndReuseInOrder) {
     for (const auto& note : scene.Track(0).Notes) {
         ASSERT_NE(note->NoteInstance, nullptr);
         EXPECT_TRUE(note->NoteInstance->GetNode().ActiveInHierarchy());
-        EXPECT_EQ(note->NoteInstance->GetNode().Parent(), scene.Track(0).noteTransform);
+        EXPECT_EQ(note->NoteInstance->GetNode().Parent(), &scene.Track(0).noteTransform);
     }
 
     // Given back in a known order, they come out again in that order.
-    Managers::NotePoolManager& pools = *scene.Pools;
+    Managers::NotePoolManager& pools = scene.Pools;
     std::vector<NoteVisual*> lent;
     for (auto& note : scene.Track(0).Notes) lent.push_back(note->NoteInstance);
     NoteVisual* a = lent[5];
@@ -146,11 +193,11 @@ TEST(NotePools, LendSixtyFourVisualsPerTypeThenGrowAndReuseInOrder) {
     scene.Track(0).Notes[5]->ReturnNoteInstance();
     scene.Track(0).Notes[2]->ReturnNoteInstance();
     EXPECT_EQ(scene.Track(0).Notes[5]->NoteInstance, nullptr);
-    EXPECT_EQ(a->GetNode().Parent(), pools.poolTransform);
+    EXPECT_EQ(a->GetNode().Parent(), &pools.Parts().poolTransform);
     EXPECT_EQ(a->GetNode().LocalPosition(), Engine::Vector3(1, 2, 3)) << "local placement kept";
     EXPECT_FALSE(a->GetNode().ActiveSelf());
-    EXPECT_EQ(pools.PrepareNote(NoteType::Click), a);
-    EXPECT_EQ(pools.PrepareNote(NoteType::Click), b);
+    EXPECT_EQ(&pools.PrepareNote(NoteType::Click), a);
+    EXPECT_EQ(&pools.PrepareNote(NoteType::Click), b);
     EXPECT_EQ(clicks.Length, 70) << "nothing new while idle visuals wait";
 }
 

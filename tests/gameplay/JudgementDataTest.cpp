@@ -81,23 +81,15 @@ TEST(JudgementDataTest, RejectsMalformedAssets) {
     for (const char* text : cases) EXPECT_THROW(JudgementData::FromJson(text), std::runtime_error) << text;
 }
 
-TEST(JudgementDataTest, ManagerLoadsTheContentAndWindowsFollowTheLiveManager) {
-    const JudgementData defaults;
-    EXPECT_EQ(JudgementManager::Instance(), nullptr);
-    EXPECT_EQ(JudgementManager::BlurRange(), defaults.blurRange);
-
+TEST(JudgementDataTest, ManagerLoadsTheContentsWindows) {
     Engine::Headless::HeadlessOptions options;
     options.ContentDirectory = ContentFolder;
     Engine::Headless::HeadlessHost host(options);
     Engine::ScopedLogCapture log;
     auto& manager = host.App().GetScenes().ActiveScene().CreateNode("Judgement").AddComponent<JudgementManager>();
     EXPECT_TRUE(log.Errors().empty());
-    EXPECT_EQ(JudgementManager::PreciseRange(), 0.045f);
-
-    manager.judgementData.blurRange = 0.2f;
-    EXPECT_EQ(JudgementManager::BlurRange(), 0.2f);
-    host.App().DestroyImmediate(manager.GetNode());
-    EXPECT_EQ(JudgementManager::BlurRange(), defaults.blurRange);
+    EXPECT_EQ(manager.PreciseRange(), 0.045f);
+    EXPECT_EQ(manager.BlurRange(), manager.judgementData.blurRange);
 }
 
 TEST(JudgementDataTest, MissingAssetIsLoggedAsAnErrorAndTheDefaultsStay) {

@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "GameplayFixture.h"
 #include "engine/Camera.h"
 #include "engine/headless/HeadlessHost.h"
-#include "gameplay/LevelManager.h"
 #include "gameplay/NoteControl.h"
-#include "gameplay/ProgressManager.h"
-#include "gameplay/StateManager.h"
 #include "gameplay/TrackControl.h"
-#include "profile/GlobalSettings.h"
 
 namespace TOVAMI::Gameplay {
 namespace {
@@ -34,9 +31,6 @@ using Engine::TouchPhase;
 using Engine::Vector2;
 using Engine::Vector3;
 using Managers::JudgementManager;
-using Managers::LevelManager;
-using Managers::ProgressManager;
-using Managers::StateManager;
 
 // A note open from a set time that counts the hits reaching it; it isolates collection and the
 // type filter from the note controllers' own timing.
@@ -51,10 +45,9 @@ public:
         IsPreJudged = true;
         return true;
     }
-    bool IsInJudgeTime() const override { return ProgressManager::NowTime >= opensAt_; }
+    bool IsInJudgeTime() const override { return NowTime >= opensAt_; }
     void UpdateNoteJudge() override {}
     HitAccuracy GetAccuracy() const override { return HitAccuracy::Precise; }
-    int GetHitSoundIndex() const override { return 0; }
 
 private:
     float opensAt_;
@@ -64,46 +57,25 @@ private:
 // no event layers: their placement and length are set by hand and stay put.
 class TouchJudgementTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Global::GlobalSettings settings;
-        settings.UsingHaptic = false;
-        Global::GlobalSettings::UseSettings(settings);
-        LevelManager::LevelData = nullptr;
-        LevelManager::SceneRequest = [](const Global::SceneName&) {};
-        ProgressManager::NowTime = 0;
-
-        level = &scene().CreateNode("Level").AddComponent<LevelManager>();
-        judgement = &scene().CreateNode("Judgement").AddComponent<JudgementManager>();
-        judgement->judgementData = Windows();
-        Engine::Node& cameraNode = scene().CreateNode("Camera");
-        cameraNode.SetLocalPosition(Vector3(0, 0, -10));
-        camera = &cameraNode.AddComponent<Engine::Camera>();
-        level->mCamera = camera;
-    }
-    void TearDown() override { LevelManager::SceneRequest = nullptr; }
-
-    static JudgementData Windows() {
-        JudgementData windows;
-        windows.preciseRange = 0.05f;
-        windows.greatRange = 0.1f;
-        windows.blurRange = 0.15f;
-        windows.missRange = 0.05f;
-        return windows;
+    TouchJudgementTest() {
+        parts.GameCamera->GetNode().SetLocalPosition(Vector3(0, 0, -10));
+        judgement = &parts.Judgement;
     }
 
     Engine::Scene& scene() { return host.App().GetScenes().ActiveScene(); }
+    std::vector<TrackControl*>& tracks() { return parts.Session.Tracks; }
 
     TrackControl& AddTrack(Vector3 position, float scale = 1, int bindingJudgementIndex = -1) {
         auto& data = trackData.emplace_back();
         data.BindingJudgementIndex = bindingJudgementIndex;
-        Engine::Node& node = scene().CreateNode("Track " + std::to_string(level->Tracks.size()));
+        TrackControl& track = parts.MakeTrack(tracksRoot, data);
+        Engine::Node& node = track.GetNode();
+        node.SetName("Track " + std::to_string(tracks().size()));
         node.SetLocalPosition(position);
         node.SetLocalScale(Vector3(scale));
-        auto& track = node.AddComponent<TrackControl>();
-        track.Init(data);
         track.NowScale = 4;
-        level->Tracks.push_back(&track);
-        JudgementManager::Init(static_cast<int>(level->Tracks.size()));
+        tracks().push_back(&track);
+        judgement->Init(static_cast<int>(tracks().size()));
         return track;
     }
 
@@ -112,7 +84,6 @@ protected:
         auto& data = NewData(type, hitTime, holdTime, dFlickNum);
         auto note = std::make_unique<Control>(data, track);
         Control& result = *note;
-        if constexpr (std::is_same_v<Control, DFlickControl>) result.OtherDFlick = &result;
         track.Notes.push_back(std::move(note));
         return result;
     }
@@ -135,7 +106,7 @@ protected:
 
     // The pixel where a point of a track's own frame appears.
     Vector2 ScreenOf(const TrackControl& track, Vector3 local = Vector3(0)) const {
-        return Vector2(camera->WorldToScreenPoint(track.GetNode().TransformPoint(local)));
+        return Vector2(parts.GameCamera->WorldToScreenPoint(track.GetNode().TransformPoint(local)));
     }
 
     void Touch(Vector2 position, TouchPhase phase, float speed = 0, int finger = 0) {
@@ -143,13 +114,13 @@ protected:
     }
 
     void ClearFrameFlags() {
-        for (TrackControl* track : level->Tracks) track->IsTouching = track->IsFlicking = false;
+        for (TrackControl* track : tracks()) track->IsTouching = track->IsFlicking = false;
     }
 
     Engine::Headless::HeadlessHost host;
-    LevelManager* level = nullptr;
+    Testing::PlayParts parts{host.App(), nullptr};
+    Engine::Node& tracksRoot = scene().CreateNode("Tracks");
     JudgementManager* judgement = nullptr;
-    Engine::Camera* camera = nullptr;
     std::deque<Data::TrackData> trackData;
     std::deque<Data::NoteData> noteData;
 };
@@ -202,7 +173,7 @@ TEST_F(TouchJudgementTest, TypeFilterAppliesToTheEarliestGroupOnly) {
         for (const auto& [phase, speed, expected] : {std::tuple{TouchPhase::Began, 100.0f, c.byTap},
                                                      std::tuple{TouchPhase::Moved, 0.48f, c.byMove},
                                                      std::tuple{TouchPhase::Moved, 0.47f, c.bySlowMove}}) {
-            level->Tracks.clear();
+            tracks().clear();
             TrackControl& track = AddTrack(Vector3(0));
             ProbeNote& note = AddProbe(track, c.type, 1.0f, 0, c.dFlickNum);
             Touch(ScreenOf(track), phase, speed);
@@ -214,21 +185,21 @@ TEST_F(TouchJudgementTest, TypeFilterAppliesToTheEarliestGroupOnly) {
 
     // A tap whose earliest candidate is a flick hits nothing, even with clicks 20 ms later on the
     // same track and on another the touch lies on.
-    level->Tracks.clear();
+    tracks().clear();
     TrackControl& track = AddTrack(Vector3(0));
     ProbeNote& flick = AddProbe(track, NoteType::Flick, 1.0f, 0);
     ProbeNote& click = AddProbe(track, NoteType::Click, 1.02f, 0);
     TrackControl& other = AddTrack(Vector3(1, 0, 0));
     ProbeNote& otherClick = AddProbe(other, NoteType::Click, 1.02f, 0);
     Touch(ScreenOf(track, Vector3(0.5f, 0, 0)), TouchPhase::Began);
-    const auto& candidates = JudgementManager::NotesToJudge;
+    const auto& candidates = parts.Session.NotesToJudge;
     EXPECT_NE(std::find(candidates.begin(), candidates.end(), &flick), candidates.end());
     EXPECT_NE(std::find(candidates.begin(), candidates.end(), &otherClick), candidates.end());
     EXPECT_EQ(flick.Hits + click.Hits + otherClick.Hits, 0);
 }
 
 TEST_F(TouchJudgementTest, OneTapHitsNotesWithin10MillisecondsOnEveryTrackItLiesOn) {
-    ProgressManager::NowTime = 1.0f;
+    parts.Session.NowTime = 1.0f;
     TrackControl& left = AddTrack(Vector3(0));
     TrackControl& right = AddTrack(Vector3(1, 0, 0));
     TrackControl& away = AddTrack(Vector3(8, 0, 0));
@@ -252,7 +223,7 @@ TEST_F(TouchJudgementTest, OneTapHitsNotesWithin10MillisecondsOnEveryTrackItLies
         bool laterByFirstTap;
     } cases[] = {{0.005f, true}, {0.015f, false}};
     for (const auto& c : cases) {
-        level->Tracks.clear();
+        tracks().clear();
         TrackControl& track = AddTrack(Vector3(0));
         ClickControl& first = AddNote<ClickControl>(track, NoteType::Click, 1.0f);
         ClickControl& second = AddNote<ClickControl>(track, NoteType::Click, 1.0f + c.gap);
@@ -270,27 +241,27 @@ TEST_F(TouchJudgementTest, NotesAreCandidatesOnlyFromTheirOpeningOn) {
     DragControl& drag = AddNote<DragControl>(track, NoteType::Drag, 2.0f);
     const Vector2 at = ScreenOf(track);
 
-    ProgressManager::NowTime = 1.0f - 0.16f;  // before the blur window opens
+    parts.Session.NowTime = 1.0f - 0.16f;  // before the blur window opens
     Touch(at, TouchPhase::Began);
     EXPECT_FALSE(click.IsPreJudged);
-    ProgressManager::NowTime = 1.0f - 0.14f;
+    parts.Session.NowTime = 1.0f - 0.14f;
     Touch(at, TouchPhase::Began);
     EXPECT_TRUE(click.IsPreJudged);
 
     // A drag opens at its precise window only: a resting finger 60 ms early misses it, 40 ms early
     // it hits.
-    ProgressManager::NowTime = 2.0f - 0.06f;
+    parts.Session.NowTime = 2.0f - 0.06f;
     Touch(at, TouchPhase::Stationary);
     EXPECT_FALSE(drag.IsPreJudged);
-    ProgressManager::NowTime = 2.0f - 0.04f;
+    parts.Session.NowTime = 2.0f - 0.04f;
     Touch(at, TouchPhase::Stationary);
     EXPECT_TRUE(drag.IsPreJudged);
 }
 
 TEST_F(TouchJudgementTest, DragIsHitByAnyFingerOnTheTrackFlickOnlyByAMovingOne) {
-    ProgressManager::NowTime = 1.0f;
+    parts.Session.NowTime = 1.0f;
     for (const TouchPhase phase : {TouchPhase::Stationary, TouchPhase::Ended, TouchPhase::Moved, TouchPhase::Began}) {
-        level->Tracks.clear();
+        tracks().clear();
         TrackControl& track = AddTrack(Vector3(0));
         DragControl& drag = AddNote<DragControl>(track, NoteType::Drag, 1.0f);
         FlickControl& flick = AddNote<FlickControl>(track, NoteType::Flick, 1.0f);
@@ -337,7 +308,7 @@ TEST_F(TouchJudgementTest, FlickingFollowsTheFingerThatWentDownOnTheTrack) {
 }
 
 TEST_F(TouchJudgementTest, BoundTrackTakesTheTouchesOfItsChainOnly) {
-    ProgressManager::NowTime = 1.0f;
+    parts.Session.NowTime = 1.0f;
     std::vector<TrackControl*> tracks;
     // Track 2 passes its touches to 5, and 5 on to 6. Only tracks 0 and 2 can be touched: the
     // others lie far above the camera's view.
@@ -377,7 +348,7 @@ TEST_F(TouchJudgementTest, BoundTrackTakesTheTouchesOfItsChainOnly) {
 }
 
 TEST_F(TouchJudgementTest, TrackReachedThroughTwoChainsIsScannedOnceAndKeepsItsUnhitNotes) {
-    ProgressManager::NowTime = 1.0f;
+    parts.Session.NowTime = 1.0f;
     TrackControl& first = AddTrack(Vector3(0), 1, 2);
     TrackControl& second = AddTrack(Vector3(1, 0, 0), 1, 2);
     TrackControl& bound = AddTrack(Vector3(0, 100, 0));
@@ -394,7 +365,7 @@ TEST_F(TouchJudgementTest, TrackReachedThroughTwoChainsIsScannedOnceAndKeepsItsU
 }
 
 TEST_F(TouchJudgementTest, SixteenSlotsRingOverwritesTheOldestCandidates) {
-    ProgressManager::NowTime = 1.0f;
+    parts.Session.NowTime = 1.0f;
     std::vector<ProbeNote*> notes;
     // 20 open notes within 10 ms over two overlapping tracks: 12 on the first, 8 on the second.
     TrackControl& first = AddTrack(Vector3(0));
@@ -402,21 +373,21 @@ TEST_F(TouchJudgementTest, SixteenSlotsRingOverwritesTheOldestCandidates) {
     for (int i = 0; i < 20; ++i)
         notes.push_back(&AddProbe(i < 12 ? first : second, NoteType::Drag, 1.0f + static_cast<float>(i % 12) * 0.0005f, 0));
     Touch(ScreenOf(first, Vector3(0.5f, 0, 0)), TouchPhase::Stationary);
-    EXPECT_EQ(JudgementManager::_notesCheckIndex, 3);
+    EXPECT_EQ(parts.Session._notesCheckIndex, 3);
     for (int i = 0; i < 20; ++i) {
         // Slots 0 … 3 were written twice: the first four notes of the first track were overwritten.
         EXPECT_EQ(notes[static_cast<std::size_t>(i)]->IsPreJudged, i >= 4) << i;
     }
-    EXPECT_EQ(JudgementManager::NotesToJudge[0], notes[16]);
+    EXPECT_EQ(parts.Session.NotesToJudge[0], notes[16]);
 
     // The next touch starts with an empty ring and picks up what was left.
     Touch(ScreenOf(first), TouchPhase::Stationary, 0, 1);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(notes[static_cast<std::size_t>(i)]->IsPreJudged) << i;
-    EXPECT_EQ(JudgementManager::NotesToJudge[4], nullptr);
+    EXPECT_EQ(parts.Session.NotesToJudge[4], nullptr);
 }
 
 TEST_F(TouchJudgementTest, FakeAndFinishedNotesAreSkippedAndTheScanResumesAtTheFirstOpenNote) {
-    ProgressManager::NowTime = 1.0f;
+    parts.Session.NowTime = 1.0f;
     TrackControl& track = AddTrack(Vector3(0));
     ProbeNote& judged = AddProbe(track, NoteType::Drag, 0.5f, 0);
     judged.IsJudged = true;
@@ -444,16 +415,13 @@ TEST_F(TouchJudgementTest, FakeAndFinishedNotesAreSkippedAndTheScanResumesAtTheF
 class TouchFrameTest : public TouchJudgementTest {
 protected:
     void SetUp() override {
-        TouchJudgementTest::SetUp();
-        state = &scene().CreateNode("State").AddComponent<StateManager>();
         host.Step();  // starts the managers
-        ProgressManager::NowTime = 1.0f;
+        parts.Session.NowTime = 1.0f;
     }
     void Play(bool playing) {
-        state->IsStart = true;
-        state->IsPaused = !playing;
+        parts.Session.IsStart = true;
+        parts.Session.IsPaused = !playing;
     }
-    StateManager* state = nullptr;
 };
 
 TEST_F(TouchFrameTest, TouchesAreJudgedOnlyWhilePlaying) {
@@ -463,7 +431,7 @@ TEST_F(TouchFrameTest, TouchesAreJudgedOnlyWhilePlaying) {
     const Vector2 at = ScreenOf(track);
 
     Play(false);
-    ProgressManager::NowTime = 5.0f;
+    parts.Session.NowTime = 5.0f;
     host.Input().Down(host.Now(), 0, at);
     host.Step();
     EXPECT_FALSE(click.IsPreJudged);

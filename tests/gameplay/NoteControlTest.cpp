@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "gameplay/DataManager.h"
 #include "gameplay/GameplayFixture.h"
 #include "gameplay/HitFeedback.h"
 
@@ -205,9 +204,9 @@ TEST(HoldNote, HeadStaysOnTheLineWhileTheBodyShrinks) {
         EXPECT_EQ(hold.NoteInstance->GetNode().LocalPosition().y, 0) << c.now;
         EXPECT_NEAR(hold.CalculateHoldSize(), c.size, 1e-3f) << c.now;
         const float body = std::max(c.size * 5 - 2, 0.0f);
-        EXPECT_NEAR(hold.HoldNoteInstance->holdBodyTransform->LocalScale().y, body, 1e-3f) << c.now;
-        EXPECT_NEAR(hold.HoldNoteInstance->holdEndTexture->GetNode().LocalPosition().y, body + 2, 1e-3f) << c.now;
-        EXPECT_NEAR(*hold.HoldNoteInstance->holdAppliqueTexture->PropertyBlock().GetFloat(
+        EXPECT_NEAR(hold.HoldNoteInstance->holdBodyTransform.LocalScale().y, body, 1e-3f) << c.now;
+        EXPECT_NEAR(hold.HoldNoteInstance->holdEndTexture.GetNode().LocalPosition().y, body + 2, 1e-3f) << c.now;
+        EXPECT_NEAR(*hold.HoldNoteInstance->holdAppliqueTexture.PropertyBlock().GetFloat(
                         Engine::ShaderProperty::Clip),
                     std::min(c.size / 1.56f, 1.0f), 1e-4f)
             << c.now;
@@ -219,7 +218,7 @@ TEST(HoldNote, HeadStaysOnTheLineWhileTheBodyShrinks) {
     EXPECT_NE(hold.NoteInstance, nullptr) << "kept until 0.2 s after the end";
     scene.Step(3.21f);
     EXPECT_EQ(hold.NoteInstance, nullptr);
-    EXPECT_EQ(scene.Pools->Pool(NoteType::Hold).Count(), Managers::NotePoolManager::PoolLength);
+    EXPECT_EQ(scene.Pools.Pool(NoteType::Hold).Count(), Managers::NotePoolManager::PoolLength);
 }
 
 TEST(HoldNote, ReleasedHoldTurnsGrey) {
@@ -230,26 +229,8 @@ TEST(HoldNote, ReleasedHoldTurnsGrey) {
     scene.Run(1.0f, 1.3f);  // never flicking: released
     EXPECT_FALSE(hold.IsHolding);
     EXPECT_EQ(hold.TargetColor, Engine::Color(0.75f, 0.75f, 0.75f, 1));
-    EXPECT_EQ(hold.NoteInstance->baseTexture->PropertyBlock().GetColor(Engine::ShaderProperty::Color),
+    EXPECT_EQ(hold.NoteInstance->baseTexture.PropertyBlock().GetColor(Engine::ShaderProperty::Color),
               hold.TargetColor);
-}
-
-TEST(HoldNote, JudgesTheSameWithoutPools) {
-    GameplayOptions options;
-    options.pools = false;
-    GameplayScene scene(ChartBuilder().Track().Hold(1.0f, 1.0f).Hold(3.0f, 1.0f).Build(), options);
-    auto& held = scene.NoteAs<HoldControl>(0, 0);
-    auto& released = scene.NoteAs<HoldControl>(0, 1);
-    Controls::TrackControl& track = scene.Track(0);
-    scene.Run(0.5f, 5.0f, Frame, [&](float now) {
-        if (now >= 1.0f && !held.IsPreJudged) held.HitNote();
-        if (now >= 3.0f && !released.IsPreJudged) released.HitNote();
-        track.IsFlicking = now < 2.0f || (now >= 3.0f && now < 3.3f);
-    });
-    EXPECT_EQ(held.NoteInstance, nullptr);
-    const std::vector<std::pair<NoteType, HitAccuracy>> expected = {{NoteType::Hold, HitAccuracy::Precise},
-                                                                    {NoteType::Hold, HitAccuracy::Miss}};
-    EXPECT_EQ(scene.Judged, expected);
 }
 
 TEST(DFlickNote, HalvesJudgeInOrderAndAnUntappedFirstHalfDoomsTheSecond) {
@@ -291,13 +272,13 @@ TEST(DFlickNote, SecondHalfWaitsForTheFirstAndTheLineJoinsThem) {
     scene.Step(0.5f);
     scene.Step(0.5f);
     ASSERT_NE(first.DFlickNoteInstance, nullptr);
-    const Engine::LineRenderer* line = first.DFlickNoteInstance->dFlickLine;
-    ASSERT_TRUE(line->Enabled());
-    ASSERT_EQ(line->PositionCount(), 2);
-    EXPECT_NEAR(line->GetPosition(0).y, 5, 1e-4f);
-    EXPECT_NEAR(line->GetPosition(1).y, 5.5f, 1e-4f);
-    EXPECT_FALSE(second.DFlickNoteInstance->dFlickLine->Enabled()) << "only the first half draws";
-    EXPECT_EQ(second.NoteInstance->baseTexture->SharedMaterial(), second.DFlickNoteInstance->otherNormalMat);
+    const Engine::LineRenderer& line = first.DFlickNoteInstance->dFlickLine;
+    ASSERT_TRUE(line.Enabled());
+    ASSERT_EQ(line.PositionCount(), 2);
+    EXPECT_NEAR(line.GetPosition(0).y, 5, 1e-4f);
+    EXPECT_NEAR(line.GetPosition(1).y, 5.5f, 1e-4f);
+    EXPECT_FALSE(second.DFlickNoteInstance->dFlickLine.Enabled()) << "only the first half draws";
+    EXPECT_EQ(second.NoteInstance->baseTexture.SharedMaterial(), second.DFlickNoteInstance->otherNormalMat);
 
     // The second half is touched before the first: it waits.
     scene.Step(1.04f);
@@ -342,7 +323,7 @@ TEST(NoteFading, AlphaFollowsJudgementAndTheEnd) {
     NoteControl& judged = scene.Note(0, 1);
     NoteControl& fake = scene.Note(0, 2);
     const auto headAlpha = [](const NoteControl& note) {
-        return note.NoteInstance->baseTexture->PropertyBlock().GetColor(Engine::ShaderProperty::Color)->a;
+        return note.NoteInstance->baseTexture.PropertyBlock().GetColor(Engine::ShaderProperty::Color)->a;
     };
 
     scene.Step(0.9f);
@@ -364,87 +345,49 @@ TEST(NoteVisuals, HighlightedHeadsUseTheHighlightMaterial) {
     const auto& click = *scene.Note(0, 0).NoteInstance;
     const auto& drag = *scene.Note(0, 1).NoteInstance;
     const auto& alone = *scene.Note(0, 2).NoteInstance;
-    EXPECT_EQ(click.baseTexture->SharedMaterial(), click.highlightMat);
-    EXPECT_EQ(drag.baseTexture->SharedMaterial(), drag.highlightMat);
-    EXPECT_EQ(alone.baseTexture->SharedMaterial(), alone.normalMat);
+    EXPECT_EQ(click.baseTexture.SharedMaterial(), click.highlightMat);
+    EXPECT_EQ(drag.baseTexture.SharedMaterial(), drag.highlightMat);
+    EXPECT_EQ(alone.baseTexture.SharedMaterial(), alone.normalMat);
 }
 
 // ---- feedback of judged notes -----------------------------------------------------------
 
-using Managers::HapticManager;
-using Managers::HitEffectManager;
-using Managers::HitSoundManager;
-
-struct VibrationRecorder final : IHaptics {
-    struct Played {
-        float intensity, sharpness, duration;
-        double at;  // game time
-    };
-    explicit VibrationRecorder(const Engine::Application& app) : app(app) {}
-    bool IsSupported() const override { return true; }
-    void PlayContinuous(float intensity, float sharpness, float duration) override {
-        played.push_back({intensity, sharpness, duration, app.GetTime().GameTimeAsDouble()});
-    }
-    const Engine::Application& app;
-    std::vector<Played> played;
-};
-
-// The effect, sound and vibration managers of a play beside a GameplayScene, with a vibration
-// table of Click 0.3, Drag 0.8, Flick 0.5 (sharpness 0.9, 0.1, 0.2; duration 0.02, 0.03, 0.05 s).
-class Feedback {
-public:
-    static constexpr int PoolLength = 16;
-
-    explicit Feedback(GameplayScene& scene) : scene(scene), haptics(scene.app) {
-        HapticManager::ResetForTests();
-        HapticManager::SetHaptics(&haptics);
-        savedTable_ = Managers::DataManager::JudgeNoteHapticVolumes;
-        Managers::DataManager::JudgeNoteHapticVolumes = {
-            {NoteType::Click, {"Click", 0.3f, 0.9f, 0.02f}},
-            {NoteType::Drag, {"Drag", 0.8f, 0.1f, 0.03f}},
-            {NoteType::Flick, {"Flick", 0.5f, 0.2f, 0.05f}},
-            {NoteType::Hold, {"Hold", 0.4f, 0.4f, 0.04f}},
-        };
-        Engine::Node& node = scene.app.GetScenes().ActiveScene().CreateNode("[ Feedback ]");
-        effects = &node.CreateChild("Effects").AddComponent<HitEffectManager>();
-        effects->hitEffectsLength = PoolLength;
-        for (HitAccuracy a : {HitAccuracy::Precise, HitAccuracy::Great, HitAccuracy::Blur})
-            effects->hitEffects[static_cast<std::size_t>(a)] = HitEffectManager::DefaultEffect(a);
-        effects->CreatePools();
-        node.CreateChild("Sounds").AddComponent<HitSoundManager>();
-        node.CreateChild("Haptics").AddComponent<HapticManager>();
-    }
-    ~Feedback() {
-        HapticManager::ResetForTests();
-        Managers::DataManager::JudgeNoteHapticVolumes = savedTable_;
-    }
-    Feedback(const Feedback&) = delete;
-    Feedback& operator=(const Feedback&) = delete;
-
-    // Effects of an accuracy taken from the pool so far (right while none went back, 0.8 s).
-    int Shown(HitAccuracy accuracy) const { return PoolLength - effects->IdleCount(accuracy); }
-    std::array<int, 3> Shown() const {
-        return {Shown(HitAccuracy::Precise), Shown(HitAccuracy::Great), Shown(HitAccuracy::Blur)};
-    }
-    // One frame at chart time `now`, then the end-of-step vibration flush.
-    void Step(float now) {
-        scene.Step(now, Frame);
-        HapticManager::OnUpdate();
-    }
-
-    GameplayScene& scene;
-    VibrationRecorder haptics;
-    HitEffectManager* effects = nullptr;
-
-private:
-    std::map<NoteType, HapticVolume> savedTable_;
-};
-
+// Vibrations of Click 0.3, Drag 0.8, Flick 0.5, Hold 0.4 (sharpness 0.9, 0.1, 0.2, 0.4; duration
+// 0.02, 0.03, 0.05, 0.04 s).
 GameplayOptions WithHaptics() {
     GameplayOptions options;
     options.usingHaptic = true;
+    options.hapticVolumes = {
+        {NoteType::Click, {"Click", 0.3f, 0.9f, 0.02f}},
+        {NoteType::Drag, {"Drag", 0.8f, 0.1f, 0.03f}},
+        {NoteType::Flick, {"Flick", 0.5f, 0.2f, 0.05f}},
+        {NoteType::Hold, {"Hold", 0.4f, 0.4f, 0.04f}},
+    };
     return options;
 }
+
+// The feedback of a GameplayScene's judged notes.
+class Feedback {
+public:
+    explicit Feedback(GameplayScene& scene) : scene(scene) {}
+
+    // Effects of an accuracy taken from the pool so far (right while none went back, 0.8 s).
+    int Shown(HitAccuracy accuracy) const {
+        return GameplayOptions{}.effectPoolLength - scene.Effects.IdleCount(accuracy);
+    }
+    std::array<int, 3> Shown() const {
+        return {Shown(HitAccuracy::Precise), Shown(HitAccuracy::Great), Shown(HitAccuracy::Blur)};
+    }
+    const std::array<int, 3>& Sounds() const { return scene.Session.Feedback.PlayedCounts; }
+    const std::vector<Testing::VibrationRecorder::Played>& Vibrations() const { return scene.Vibrations.played; }
+    // One frame at chart time `now`, then the end-of-step vibration flush.
+    void Step(float now) {
+        scene.Step(now, Frame);
+        scene.Parts().Haptics.OnUpdate();
+    }
+
+    GameplayScene& scene;
+};
 
 TEST(JudgementFeedback, EffectAndSoundFollowTheAccuracy) {
     struct Case {
@@ -482,9 +425,9 @@ TEST(JudgementFeedback, EffectAndSoundFollowTheAccuracy) {
         ASSERT_EQ(scene.Judged.size(), 1u) << c.name;
         EXPECT_EQ(scene.Judged[0].second, c.expected) << c.name;
         EXPECT_EQ(feedback.Shown(), c.effects) << c.name;
-        EXPECT_EQ(HitSoundManager::PlayedCounts(), c.sounds) << c.name;
+        EXPECT_EQ(feedback.Sounds(), c.sounds) << c.name;
         const bool sounded = c.sounds != std::array<int, 3>{0, 0, 0};
-        EXPECT_EQ(feedback.haptics.played.size(), sounded ? 1u : 0u) << c.name << ": vibrates with its sound";
+        EXPECT_EQ(feedback.Vibrations().size(), sounded ? 1u : 0u) << c.name << ": vibrates with its sound";
     }
 }
 
@@ -513,8 +456,8 @@ TEST(JudgementFeedback, AttributesSilenceFakesOnlyAndHideEffects) {
             if (now >= 1.0f - Frame - 1e-5f) note.HitNote();  // refused by fakes
         }
         EXPECT_EQ(feedback.Shown(), c.effects) << c.name;
-        EXPECT_EQ(HitSoundManager::PlayedCounts()[0], c.sounds) << c.name;
-        EXPECT_EQ(feedback.haptics.played.size(), c.vibrations) << c.name;
+        EXPECT_EQ(feedback.Sounds()[0], c.sounds) << c.name;
+        EXPECT_EQ(feedback.Vibrations().size(), c.vibrations) << c.name;
     }
 }
 
@@ -547,7 +490,7 @@ TEST(JudgementFeedback, VibrationsMergeWithinAFrameAndStay50msApart) {
     }
     ASSERT_EQ(scene.Judged.size(), 5u);
     EXPECT_EQ(judgedAt[0], judgedAt[2]) << "the first three share a frame";
-    const auto& played = feedback.haptics.played;
+    const auto& played = feedback.Vibrations();
     ASSERT_EQ(played.size(), 3u);
     EXPECT_EQ(played[0].intensity, 0.8f);
     EXPECT_EQ(played[0].sharpness, 0.9f);
@@ -579,7 +522,7 @@ TEST(HoldNote, HeldHoldRepeatsItsTargetEffectEverySixteenth) {
     ASSERT_EQ(scene.Judged.size(), 1u);
     EXPECT_EQ(scene.Judged[0].second, HitAccuracy::Great);
     EXPECT_EQ(feedback.Shown(HitAccuracy::Precise), 0);
-    EXPECT_EQ(HitSoundManager::PlayedCounts()[0], 1) << "the head sounded, the repeats do not";
+    EXPECT_EQ(feedback.Sounds()[0], 1) << "the head sounded, the repeats do not";
 
     // Repeats from the first held frame until 0.1 s before the end, then the judgement's own.
     ASSERT_EQ(shownAt.size(), 5u);

@@ -20,7 +20,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameHud.h"
 #include "gameplay/JudgementManager.h"
-#include "gameplay/LevelManager.h"
+#include "GameplayFixture.h"
 #include "gameplay/ScoreManager.h"
 #include "profile/GlobalSettings.h"
 
@@ -36,69 +36,94 @@ Engine::EngineServices WithSilentAudio() {
     return services;
 }
 
-// A score display with every text, the completion display and a judgement manager to listen to.
+Engine::UI::Text& Label(Engine::Node& parent, std::string name, std::string text) {
+    auto& label = parent.CreateChild(std::move(name)).AddComponent<Engine::UI::Text>();
+    label.SetText(std::move(text));
+    return label;
+}
+
+// A score display of `parts`' play with every text, a combo animator and group, and a completion
+// display with one clip per combo state and a 4-second sting, as the game scene builds them.
+ScoreManager& AddScoreDisplay(Engine::Application& app, Testing::PlayParts& parts) {
+    Engine::Node& hud = app.GetScenes().ActiveScene().CreateNode("Score");
+    // The manager starts once it is wired, as in the game scene.
+    hud.SetActive(false);
+    ScoreManager& score = hud.AddComponent<ScoreManager>();
+    Engine::Node& combo = hud.CreateChild("comboDisplay");
+    auto& comboAnim = combo.AddComponent<HudAnimator>();
+    comboAnim.AddClip(std::string(HudClips::ComboAdd), 0.12f);
+    comboAnim.AddClip(std::string(HudClips::ComboFail), 0.4f);
+    Engine::Node& completion = hud.CreateChild("completion");
+    completion.SetActive(false);
+    auto& completeAnim = completion.AddComponent<HudAnimator>();
+    for (std::string_view name : {HudClips::CompleteAp, HudClips::CompleteFc, HudClips::CompleteAc})
+        completeAnim.AddClip(std::string(name), 3.0f).HideAtEnd();
+    constexpr int rate = Engine::Audio::AudioConfiguration{}.SampleRate;
+    score.Init({.Session = parts.Session,
+                .Judgement = parts.Judgement,
+                .Hud = {.scoreText = Label(hud, "score", "?"),
+                        .comboText = Label(hud, "combo", "?"),
+                        .comboName = Label(hud, "comboName", "?"),
+                        .accText = Label(hud, "acc", ""),
+                        .autoPlayText = Label(hud, "autoplay", "AUTO"),
+                        .comboAnim = comboAnim,
+                        .comboGroup = combo.AddComponent<Engine::UI::CanvasGroup>(),
+                        .completeAnimPlayer = completion,
+                        .completeAnimator = completeAnim,
+                        .completeAnimText = Label(hud, "complete", ""),
+                        .completeSound = std::make_shared<Engine::Audio::AudioClip>(
+                            "sting", rate, std::vector<float>(rate * 4, 0.0f))}});
+    score.Parts().Hud.comboText.SetColor(Engine::Color(0.2f, 0.2f, 0.2f, 0.4f));
+    hud.SetActive(true);
+    return score;
+}
+
+// A score display and the judgement it listens to, in a play without a level (records are begun
+// by hand).
 class ScoreDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         Global::GlobalSettings settings;
         settings.MusicVolume = 0.3f;
         Global::GlobalSettings::UseSettings(settings);
-        Managers::LevelManager::LevelData.reset();
-
-        Engine::Scene& scene = app.GetScenes().ActiveScene();
-        judgement = &scene.CreateNode("Judgement").AddComponent<Managers::JudgementManager>();
-        // Fields are set before the manager's start step, as the scene builder does.
-        Engine::Node& hud = scene.CreateNode("Score");
-        hud.SetActive(false);
-        score = &hud.AddComponent<ScoreManager>();
-        score->scoreText = &Label(hud, "score", "?");
-        score->comboText = &Label(hud, "combo", "?");
-        score->comboName = &Label(hud, "comboName", "?");
-        score->accText = &Label(hud, "acc", "");
-        score->autoPlayText = &Label(hud, "autoplay", "AUTO");
-        score->completeAnimText = &Label(hud, "complete", "");
-        completion = &hud.CreateChild("completion");
-        completion->SetActive(false);
-        score->completeAnimPlayer = completion;
-        music = std::make_unique<Engine::Audio::AudioSource>(app.GetAudio()->GetMixer());
-        score->completeMusicSource = music.get();
-        score->comboText->SetColor(Engine::Color(0.2f, 0.2f, 0.2f, 0.4f));
-        hud.SetActive(true);
+        score = &AddScoreDisplay(app, parts);
+        ASSERT_TRUE(score->completeMusicSource);
+        music = &*score->completeMusicSource;
+        completion = &hud().completeAnimPlayer;
+        comboAnim = &hud().comboAnim;
+        completeAnim = &hud().completeAnimator;
     }
-    void TearDown() override { Managers::LevelManager::LevelData.reset(); }
 
-    static Engine::UI::Text& Label(Engine::Node& parent, std::string name, std::string text) {
-        auto& label = parent.CreateChild(std::move(name)).AddComponent<Engine::UI::Text>();
-        label.SetText(std::move(text));
-        return label;
-    }
+    const ScoreManager::HudParts& hud() const { return score->Parts().Hud; }
     void Judge(std::initializer_list<HitAccuracy> accuracies) {
-        for (HitAccuracy a : accuracies) judgement->OnNoteJudged.Invoke(Data::NoteType::Click, a);
+        for (HitAccuracy a : accuracies) parts.Judgement.OnNoteJudged.Invoke(Data::NoteType::Click, a);
     }
     void JudgeMany(int count, HitAccuracy accuracy) {
-        for (int i = 0; i < count; ++i) judgement->OnNoteJudged.Invoke(Data::NoteType::Click, accuracy);
+        for (int i = 0; i < count; ++i) parts.Judgement.OnNoteJudged.Invoke(Data::NoteType::Click, accuracy);
     }
 
     Engine::Application app{WithSilentAudio()};
-    Managers::JudgementManager* judgement = nullptr;
+    Testing::PlayParts parts{app, nullptr};
     ScoreManager* score = nullptr;
+    Engine::Audio::AudioSource* music = nullptr;
     Engine::Node* completion = nullptr;
-    std::unique_ptr<Engine::Audio::AudioSource> music;
+    HudAnimator* comboAnim = nullptr;
+    HudAnimator* completeAnim = nullptr;
 };
 
 TEST_F(ScoreDisplay, SceneStartShowsZerosAndHidesTheAutoplayMarker) {
-    EXPECT_EQ(score->scoreText->GetText(), "0000000");
-    EXPECT_EQ(score->comboText->GetText(), "0");
-    EXPECT_FALSE(score->autoPlayText->GetNode().ActiveSelf());
+    EXPECT_EQ(hud().scoreText.GetText(), "0000000");
+    EXPECT_EQ(hud().comboText.GetText(), "0");
+    EXPECT_FALSE(hud().autoPlayText.GetNode().ActiveSelf());
     EXPECT_EQ(score->CurrentScoreRecord, nullptr);
     // No record yet: a judgement changes nothing.
     Judge({HitAccuracy::Precise});
-    EXPECT_EQ(score->comboText->GetText(), "0");
+    EXPECT_EQ(hud().comboText.GetText(), "0");
 }
 
 TEST_F(ScoreDisplay, EveryJudgementUpdatesTextsColourAndAnimation) {
     score->BeginRecord(4);
-    EXPECT_EQ(score->comboName->GetText(), "COMBO");
+    EXPECT_EQ(hud().comboName.GetText(), "COMBO");
 
     struct Step {
         HitAccuracy accuracy;
@@ -116,11 +141,11 @@ TEST_F(ScoreDisplay, EveryJudgementUpdatesTextsColourAndAnimation) {
     for (const Step& step : steps) {
         Judge({step.accuracy});
         const std::string at = std::string("after ") + std::string(ToString(step.accuracy));
-        EXPECT_EQ(score->comboText->GetText(), step.combo) << at;
-        EXPECT_EQ(score->scoreText->GetText(), step.score) << at;
-        EXPECT_EQ(score->accText->GetText(), step.acc) << at;
+        EXPECT_EQ(hud().comboText.GetText(), step.combo) << at;
+        EXPECT_EQ(hud().scoreText.GetText(), step.score) << at;
+        EXPECT_EQ(hud().accText.GetText(), step.acc) << at;
         EXPECT_EQ(score->LastComboAnimState, step.anim) << at;
-        const Engine::Color c = score->comboText->GetColor();
+        const Engine::Color c = hud().comboText.GetColor();
         EXPECT_EQ(c.r, step.rgb.r) << at;
         EXPECT_EQ(c.g, step.rgb.g) << at;
         EXPECT_EQ(c.b, step.rgb.b) << at;
@@ -152,7 +177,7 @@ TEST_P(Completion, ShowsTheComboStateOnlyFromLevelSUp) {
     JudgeMany(c.blur, HitAccuracy::Blur);
     EXPECT_EQ(score->isCompleted, c.completes);
     EXPECT_EQ(completion->ActiveSelf(), c.completes);
-    EXPECT_EQ(score->completeAnimText->GetText(), c.text);
+    EXPECT_EQ(hud().completeAnimText.GetText(), c.text);
     EXPECT_EQ(music->Volume(), c.completes ? 0.3f : 1.0f);
     EXPECT_EQ(score->CompletedState.has_value(), c.completes);
 }
@@ -175,26 +200,28 @@ TEST_F(ScoreDisplay, CompletionIsCheckedAgainUntilShownThenOnlyOnce) {
     Judge({HitAccuracy::Precise});  // more notes than declared: 2,200,000
     ASSERT_TRUE(score->isCompleted);
     EXPECT_EQ(score->CompletedState, Combo::AllClear);
-    EXPECT_EQ(score->completeAnimText->GetText(), "ALL CLEAR");
+    EXPECT_EQ(hud().completeAnimText.GetText(), "ALL CLEAR");
 
-    score->completeAnimText->SetText("");
+    hud().completeAnimText.SetText("");
     Judge({HitAccuracy::Precise});
-    EXPECT_EQ(score->completeAnimText->GetText(), "");
+    EXPECT_EQ(hud().completeAnimText.GetText(), "");
 }
 
-TEST_F(ScoreDisplay, StartStepCreatesTheRecordOfThePlayedChart) {
+TEST(ScoreDisplayOfALevel, StartStepCreatesTheRecordOfThePlayedChart) {
     auto level = std::make_shared<Data::LevelData>();
     level->UsingChart = std::make_shared<Data::ChartData>();
     level->UsingChart->NoteCount = 7;
-    Managers::LevelManager::LevelData = level;
+    Engine::Application app{WithSilentAudio()};
+    Testing::PlayParts parts(app, level);
+    ScoreManager& score = AddScoreDisplay(app, parts);
     app.StepFrame(1.0 / 60);
-    ASSERT_NE(score->CurrentScoreRecord, nullptr);
-    EXPECT_EQ(score->CurrentScoreRecord->NoteCount, 7);
+    ASSERT_NE(score.CurrentScoreRecord, nullptr);
+    EXPECT_EQ(score.CurrentScoreRecord->NoteCount, 7);
 
     // A new record (a restart) listens once, not twice.
-    score->BeginRecord(7);
-    Judge({HitAccuracy::Precise});
-    EXPECT_EQ(score->CurrentScoreRecord->JudgedNoteCount(), 1);
+    score.BeginRecord(7);
+    parts.Judgement.OnNoteJudged.Invoke(Data::NoteType::Click, HitAccuracy::Precise);
+    EXPECT_EQ(score.CurrentScoreRecord->JudgedNoteCount(), 1);
 }
 
 TEST_F(ScoreDisplay, StopsListeningWhenDestroyed) {
@@ -260,31 +287,7 @@ TEST(HudClipPlayer, SamplesKeysAsAFunctionOfTimeAndHidesWhenAsked) {
     EXPECT_EQ(player.PlayCount(), 2);
 }
 
-// The score display with a combo animator, a combo group and a completion animator with one clip
-// per combo state, as the game scene builds them.
-class AnimatedScoreDisplay : public ScoreDisplay {
-protected:
-    void SetUp() override {
-        ScoreDisplay::SetUp();
-        Engine::Node& combo = app.GetScenes().ActiveScene().CreateNode("comboDisplay");
-        comboAnim = &combo.AddComponent<HudAnimator>();
-        comboAnim->AddClip(std::string(HudClips::ComboAdd), 0.12f);
-        comboAnim->AddClip(std::string(HudClips::ComboFail), 0.4f);
-        score->comboAnim = comboAnim;
-        score->comboGroup = &combo.AddComponent<Engine::UI::CanvasGroup>();
-
-        completeAnim = &completion->AddComponent<HudAnimator>();
-        for (std::string_view name : {HudClips::CompleteAp, HudClips::CompleteFc, HudClips::CompleteAc})
-            completeAnim->AddClip(std::string(name), 3.0f).HideAtEnd();
-        constexpr int rate = Engine::Audio::AudioConfiguration{}.SampleRate;
-        music->SetClip(std::make_shared<Engine::Audio::AudioClip>("sting", rate, std::vector<float>(rate * 4, 0.0f)));
-    }
-
-    HudAnimator* comboAnim = nullptr;
-    HudAnimator* completeAnim = nullptr;
-};
-
-TEST_F(AnimatedScoreDisplay, EveryJudgementPlaysItsComboStateAndDimsAShortCombo) {
+TEST_F(ScoreDisplay, EveryJudgementPlaysItsComboStateAndDimsAShortCombo) {
     score->BeginRecord(10);
     struct Step {
         HitAccuracy accuracy;
@@ -300,11 +303,11 @@ TEST_F(AnimatedScoreDisplay, EveryJudgementPlaysItsComboStateAndDimsAShortCombo)
         EXPECT_EQ(comboAnim->StateName(), step.state) << at;
         EXPECT_EQ(comboAnim->PlayCount(), ++plays) << at << ": one play per judgement";
         EXPECT_TRUE(comboAnim->IsPlaying()) << at;
-        EXPECT_EQ(score->comboGroup->Alpha(), step.groupAlpha) << at;
+        EXPECT_EQ(hud().comboGroup.Alpha(), step.groupAlpha) << at;
     }
 }
 
-TEST_F(AnimatedScoreDisplay, CompletionPlaysTheClipOfItsStateWithItsSoundOnce) {
+TEST_F(ScoreDisplay, CompletionPlaysTheClipOfItsStateWithItsSoundOnce) {
     struct Case {
         const char* name;
         int noteCount, precise, great, blur;

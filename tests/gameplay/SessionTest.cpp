@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,12 +11,14 @@
 
 #include "GameplayFixture.h"
 #include "engine/Application.h"
+#include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/headless/HeadlessHost.h"
 #include "engine/ui/RectTransform.h"
 #include "gameplay/GameHud.h"
 #include "gameplay/GameScene.h"
+#include "gameplay/HitFeedback.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ProgressManager.h"
 #include "gameplay/ResultManager.h"
@@ -38,9 +41,15 @@ using Gameplay::Managers::StateManager;
 
 TEST(ChartClock, MovesInWholeMillisecondsFromItsOffset) {
     Engine::Application app;
-    auto& clock = app.GetScenes().ActiveScene().CreateNode("clock").AddComponent<ProgressManager>();
+    Gameplay::PlaySession session;
+    Engine::Node& node = app.GetScenes().ActiveScene().CreateNode("clock");
+    node.SetActive(false);
+    auto& clock = node.AddComponent<ProgressManager>();
+    clock.Init({.Session = session});
+    node.SetActive(true);
+    const float& NowTime = session.NowTime;
     app.StepFrame(0.1);
-    EXPECT_EQ(ProgressManager::NowTime, 0.0f);
+    EXPECT_EQ(NowTime, 0.0f);
 
     clock.SetOffset(0.0125f);
     clock.StartTiming();
@@ -60,17 +69,17 @@ TEST(ChartClock, MovesInWholeMillisecondsFromItsOffset) {
             return clock.PredictNowTime();
         }();
         app.RunFrame();
-        EXPECT_EQ(ProgressManager::NowTime, c.expected) << "after a step of " << c.step;
-        EXPECT_EQ(predicted, ProgressManager::NowTime) << "prediction disagrees with the frame";
+        EXPECT_EQ(NowTime, c.expected) << "after a step of " << c.step;
+        EXPECT_EQ(predicted, NowTime) << "prediction disagrees with the frame";
     }
 
     // Stopped, the clock stands; continued, it goes on from the stopped reading.
     clock.StopTiming();
     app.StepFrame(5.0);
-    EXPECT_EQ(ProgressManager::NowTime, 0.0125f + 1234.0f / 1000.0f);
+    EXPECT_EQ(NowTime, 0.0125f + 1234.0f / 1000.0f);
     clock.ContinueTiming();
     app.StepFrame(0.010);
-    EXPECT_EQ(ProgressManager::NowTime, 0.0125f + 1244.0f / 1000.0f);
+    EXPECT_EQ(NowTime, 0.0125f + 1244.0f / 1000.0f);
 }
 
 // ---- the whole scene --------------------------------------------------------------------------
@@ -100,34 +109,29 @@ class Session {
 public:
     Session(int fps, std::shared_ptr<Data::LevelData> level) : host_(Options(fps)) {
         Global::GlobalSettings::UseSettings(Global::GlobalSettings{});
-        ProgressManager::NowTime = 0;
-        LevelManager::MusicLength = 1;
-        LevelManager::NowBpm = 120;
-        LevelManager::_bpmDuringTime = 0;
-        ResultManager::LevelData = nullptr;
-        ResultManager::ScoreRecord = nullptr;
-        LevelManager::LevelData = std::move(level);
+        if (level) Gameplay::PlayHandOff::RequestPlay(std::move(level));
         LevelManager::SceneRequest = [this](const Global::SceneName& scene) { Requests.push_back(scene.Name); };
         Gameplay::RegisterGameScene(host_.App().GetScenes());
         host_.App().GetScenes().LoadScene(Gameplay::GameSceneName);
         host_.Step();  // built at the end of this frame; managers start in the next
     }
-    ~Session() {
-        LevelManager::SceneRequest = nullptr;
-        LevelManager::LevelData = nullptr;
-    }
+    ~Session() { LevelManager::SceneRequest = nullptr; }
 
     Engine::Headless::HeadlessHost& Host() { return host_; }
     StateManager& State() { return *StateManager::Instance(); }
+    const StateManager::HudParts& Hud() { return State().Parts().Hud; }
     ProgressManager& Clock() { return *ProgressManager::Instance(); }
     LevelManager& Level() { return *LevelManager::Instance(); }
+    // The session of the scene that runs now (a restart brings a new one).
+    Gameplay::PlaySession& Play() { return Level().Session(); }
+    float Now() { return Play().NowTime; }
 
     // Frames until the lead-in has handed over to the stopwatch.
     void RunLeadIn() {
         ASSERT_TRUE(host_.StepUntil([] { return ProgressManager::Instance()->IsTiming(); }, host_.Fps() * 5));
     }
     void StepUntilNow(float chartTime) {
-        ASSERT_TRUE(host_.StepUntil([chartTime] { return ProgressManager::NowTime >= chartTime; },
+        ASSERT_TRUE(host_.StepUntil([this, chartTime] { return Now() >= chartTime; },
                                     static_cast<int>((chartTime + 10) * static_cast<float>(host_.Fps()))));
     }
     void StepSeconds(double seconds) { host_.StepSeconds(seconds); }
@@ -158,22 +162,22 @@ TEST(Session, LeadInEndsOnTheFirstStepPastThreeSecondsAndKeepsTheOvershoot) {
     float lastLeadInTime = -10;
     ASSERT_TRUE(session.Host().StepUntil(
         [&] {
-            if (!ProgressManager::Instance()->IsTiming()) lastLeadInTime = ProgressManager::NowTime;
+            if (!ProgressManager::Instance()->IsTiming()) lastLeadInTime = session.Now();
             return ProgressManager::Instance()->IsTiming();
         },
         80));
-    EXPECT_TRUE(StateManager::IsPlaying());
+    EXPECT_TRUE(session.Play().IsPlaying());
     EXPECT_EQ(session.State()._waitTime, 3.125f);
     EXPECT_EQ(session.Clock().Offset(), 0.125f);
     EXPECT_LE(lastLeadInTime, 0.0f) << "the lead-in clock runs from -3 up to the first value above 0";
 
     // The clock continues from the overshoot on the stopwatch: one frame later 125 ms have passed.
     session.Host().Step();
-    EXPECT_EQ(ProgressManager::NowTime, 0.125f + 125.0f / 1000.0f);
+    EXPECT_EQ(session.Now(), 0.125f + 125.0f / 1000.0f);
 
     // The music was scheduled the overshoot after the moment of scheduling.
     session.Host().Step(16);
-    Engine::Audio::AudioSource* music = LevelManager::MusicSource();
+    Engine::Audio::AudioSource* music = session.Level().MusicSource();
     ASSERT_NE(music, nullptr);
     EXPECT_TRUE(music->IsPlaying());
     const double expectedPosition = audio->DspTime() - (dspWhenScheduled + 0.125);
@@ -191,18 +195,17 @@ TEST(Session, SecondPressPausesOnlyWithinHalfASecond) {
         session.RunLeadIn();
         session.StepSeconds(1.0);
         StateManager& state = session.State();
-        ASSERT_NE(state.pauseImage, nullptr);
-
+        
         state.PressPauseButton();
-        EXPECT_EQ(state.pauseImage->GetColor().a, 1.0f) << "a first press lights the button";
+        EXPECT_EQ(session.Hud().pauseImage.GetColor().a, 1.0f) << "a first press lights the button";
         session.StepSeconds(c.gap);
         state.PressPauseButton();
         session.StepSeconds(0.1);
-        EXPECT_EQ(state.IsPaused, c.pauses);
-        EXPECT_EQ(StateManager::IsPlaying(), !c.pauses);
+        EXPECT_EQ(session.Play().IsPaused, c.pauses);
+        EXPECT_EQ(session.Play().IsPlaying(), !c.pauses);
         session.StepSeconds(0.6);
         EXPECT_EQ(state._pressNum, 0);
-        EXPECT_NEAR(state.pauseImage->GetColor().a, 150.0f / 255.0f, 1e-6);
+        EXPECT_NEAR(session.Hud().pauseImage.GetColor().a, 150.0f / 255.0f, 1e-6);
     }
 }
 
@@ -211,13 +214,13 @@ TEST(Session, TwoTapsOnThePauseButtonPause) {
     session.RunLeadIn();
     session.StepSeconds(1.0);
     // The button's centre on the 1920 x 1080 screen of the host (pixels from the bottom left).
-    const Engine::Rect rect = Engine::UI::RectTransform::Of(session.State().pauseButton->GetNode())->ScreenRect();
+    const Engine::Rect rect = Engine::UI::RectTransform::Of(session.Hud().pauseButton.GetNode())->ScreenRect();
     const Engine::Vector2 centre = rect.Center();
     const double now = session.Host().Now();
     session.Host().Input().Tap(now + 0.05, 0, centre);
     session.Host().Input().Tap(now + 0.25, 0, centre);
     session.StepSeconds(0.5);
-    EXPECT_TRUE(session.State().IsPaused);
+    EXPECT_TRUE(session.Play().IsPaused);
 }
 
 TEST(Session, PauseIsIgnoredDuringTheLeadIn) {
@@ -227,10 +230,10 @@ TEST(Session, PauseIsIgnoredDuringTheLeadIn) {
     session.State().PressPauseButton();
     session.State().PressPauseButton();
     session.StepSeconds(0.2);
-    EXPECT_FALSE(session.State().IsPaused);
+    EXPECT_FALSE(session.Play().IsPaused);
     session.Host().App().NotifyFocus(false);
     session.StepSeconds(0.2);
-    EXPECT_FALSE(session.State().IsPaused);
+    EXPECT_FALSE(session.Play().IsPaused);
 }
 
 TEST(Session, ContinueCountsDownAndResumesAtThePausedTime) {
@@ -240,18 +243,17 @@ TEST(Session, ContinueCountsDownAndResumesAtThePausedTime) {
     session.Host().App().NotifyFocus(false);  // focus loss pauses while playing
     session.Host().Step();
     StateManager& state = session.State();
-    ASSERT_TRUE(state.IsPaused);
-    const float pausedAt = ProgressManager::NowTime;
+    ASSERT_TRUE(session.Play().IsPaused);
+    const float pausedAt = session.Now();
     EXPECT_NEAR(pausedAt, 12.345f, 0.006f);
     session.StepSeconds(0.5);
-    EXPECT_EQ(ProgressManager::NowTime, pausedAt);
-    ASSERT_NE(state.pausePanel, nullptr);
-    EXPECT_TRUE(state.pausePanel->GetNode().ActiveSelf());
-    EXPECT_TRUE(state.pausePanel->Interactable());
-    EXPECT_FALSE(LevelManager::MusicSource()->IsPlaying());
+    EXPECT_EQ(session.Now(), pausedAt);
+        EXPECT_TRUE(session.Hud().pausePanel.GetNode().ActiveSelf());
+    EXPECT_TRUE(session.Hud().pausePanel.Interactable());
+    EXPECT_FALSE(session.Level().MusicSource()->IsPlaying());
 
     state.ContinueGame();
-    EXPECT_FALSE(state.pausePanel->Interactable());
+    EXPECT_FALSE(session.Hud().pausePanel.Interactable());
     // The countdown text at each second: "3" at once, then "2", "1", and play again after 3 s.
     struct Mark {
         double at;
@@ -261,17 +263,17 @@ TEST(Session, ContinueCountsDownAndResumesAtThePausedTime) {
     for (const Mark& m : marks) {
         session.StepSeconds(m.at - elapsed);
         elapsed = m.at;
-        EXPECT_EQ(state.counterText->GetText(), m.text) << "at " << m.at << " s";
-        EXPECT_TRUE(state.IsPaused);
-        EXPECT_EQ(ProgressManager::NowTime, pausedAt);
+        EXPECT_EQ(session.Hud().counterText.GetText(), m.text) << "at " << m.at << " s";
+        EXPECT_TRUE(session.Play().IsPaused);
+        EXPECT_EQ(session.Now(), pausedAt);
     }
-    EXPECT_FALSE(state.pausePanel->GetNode().ActiveSelf()) << "the panel hides after its fade";
-    ASSERT_TRUE(session.Host().StepUntil([&] { return !state.IsPaused; }, 400));
-    EXPECT_EQ(ProgressManager::NowTime, pausedAt) << "the frame that resumes still sees the paused time";
-    EXPECT_FALSE(state.counterText->GetNode().ActiveSelf());
-    EXPECT_TRUE(LevelManager::MusicSource()->IsPlaying());
+    EXPECT_FALSE(session.Hud().pausePanel.GetNode().ActiveSelf()) << "the panel hides after its fade";
+    ASSERT_TRUE(session.Host().StepUntil([&] { return !session.Play().IsPaused; }, 400));
+    EXPECT_EQ(session.Now(), pausedAt) << "the frame that resumes still sees the paused time";
+    EXPECT_FALSE(session.Hud().counterText.GetNode().ActiveSelf());
+    EXPECT_TRUE(session.Level().MusicSource()->IsPlaying());
     session.Host().Step();
-    EXPECT_NEAR(ProgressManager::NowTime, pausedAt + 0.005f, 1e-5f);
+    EXPECT_NEAR(session.Now(), pausedAt + 0.005f, 1e-5f);
 }
 
 TEST(Session, MusicLengthIsTheClipOrTheLatestNoteEnd) {
@@ -283,7 +285,7 @@ TEST(Session, MusicLengthIsTheClipOrTheLatestNoteEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session(20, MakeLevel(ShortChart(), c.clip ? SilentClip(120) : nullptr));
-        EXPECT_EQ(LevelManager::MusicLength, c.expected);
+        EXPECT_EQ(session.Play().MusicLength, c.expected);
     }
 }
 
@@ -292,14 +294,15 @@ TEST(Session, EndOfPlayHandsOverThreeSecondsAfterTheClipEnds) {
     session.RunLeadIn();
     session.StepUntilNow(119.9f);
     EXPECT_FALSE(session.Level().GameOvered);
-    EXPECT_EQ(ResultManager::LevelData, nullptr);
-    ASSERT_TRUE(session.Host().StepUntil([&] { return session.Level().GameOvered; }, 100));
-    EXPECT_GT(ProgressManager::NowTime, 120.0f);
-    EXPECT_LE(ProgressManager::NowTime, 120.0f + 0.05f + 1e-4f);
-    const double endedAt = session.Host().Now();
-    EXPECT_EQ(ResultManager::LevelData, LevelManager::LevelData);
     ASSERT_NE(ScoreManager::Instance(), nullptr);
-    EXPECT_EQ(ResultManager::ScoreRecord, ScoreManager::Instance()->CurrentScoreRecord) << "the same record";
+    const std::shared_ptr<Gameplay::ScoreRecord> record = ScoreManager::Instance()->CurrentScoreRecord;
+    EXPECT_NE(ResultManager::ScoreRecord(), record) << "nothing published before the end";
+    ASSERT_TRUE(session.Host().StepUntil([&] { return session.Level().GameOvered; }, 100));
+    EXPECT_GT(session.Now(), 120.0f);
+    EXPECT_LE(session.Now(), 120.0f + 0.05f + 1e-4f);
+    const double endedAt = session.Host().Now();
+    EXPECT_EQ(ResultManager::LevelData(), session.Play().LevelData);
+    EXPECT_EQ(ResultManager::ScoreRecord(), record) << "the same record";
     EXPECT_TRUE(session.Requests.empty());
 
     ASSERT_TRUE(session.Host().StepUntil([&] { return !session.Requests.empty(); }, 200));
@@ -309,30 +312,96 @@ TEST(Session, EndOfPlayHandsOverThreeSecondsAfterTheClipEnds) {
     EXPECT_EQ(session.Requests.size(), 1u) << "the end of play runs once";
 }
 
+TEST(Session, NotesTheMusicEndsBeforeCountAsMissed) {
+    struct Case {
+        const char* name;
+        float clipSeconds;
+        bool hitTheDrag;  // the drag at 2 s is touched in time
+        int precise, miss;
+    } const cases[] = {
+        {"music shorter than the chart", 5, true, 1, 1},
+        {"nothing touched", 5, false, 0, 2},
+        {"a clip without samples", 0, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The click at 50 s lies beyond the music.
+        Session session(20,
+                        MakeLevel(ChartBuilder().Track().Drag(2.0f).Click(50.0f).Build(), SilentClip(c.clipSeconds)));
+        if (c.hitTheDrag) {
+            session.RunLeadIn();
+            session.StepUntilNow(1.97f);
+            ASSERT_TRUE(session.Level().Tracks()[0]->Notes[0]->HitNote());
+        }
+        ASSERT_TRUE(session.Host().StepUntil([&] { return session.Level().GameOvered; }, 20 * 10));
+        const std::shared_ptr<Gameplay::ScoreRecord> record = ResultManager::ScoreRecord();
+        ASSERT_EQ(record, ScoreManager::Instance()->CurrentScoreRecord);
+        EXPECT_EQ(static_cast<int>(record->Precise), c.precise);
+        EXPECT_EQ(static_cast<int>(record->Miss), c.miss);
+        EXPECT_EQ(record->JudgedNoteCount(), record->NoteCount) << "every note is in the record";
+        EXPECT_EQ(record->ToComboState(), Gameplay::ScoreRecord::ComboState::Failed);
+    }
+}
+
 TEST(Session, RestartBuildsAFreshSessionOfTheSameLevel) {
     Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
-    const std::shared_ptr<Data::LevelData> level = LevelManager::LevelData;
+    const std::shared_ptr<Data::LevelData> level = session.Play().LevelData;
+    const Gameplay::PlaySession* oldSession = &session.Play();
     session.RunLeadIn();
     session.StepUntilNow(2.0f);
     session.State().PauseGame();
     session.StepSeconds(0.5);
-    ASSERT_TRUE(session.State().IsPaused);
+    ASSERT_TRUE(session.Play().IsPaused);
     const Engine::WeakRef<StateManager> oldState(&session.State());
     const std::shared_ptr<Gameplay::ScoreRecord> oldRecord = ScoreManager::Instance()->CurrentScoreRecord;
 
     session.State().RestartGame();
-    EXPECT_FALSE(LevelManager::LevelBaseTransform()->ActiveSelf());
+    EXPECT_FALSE(session.Level().LevelBaseTransform().ActiveSelf());
     session.StepSeconds(0.5);
     ASSERT_NE(StateManager::Instance(), nullptr);
     EXPECT_EQ(oldState.Get(), nullptr) << "the scene was built anew";
-    EXPECT_EQ(LevelManager::LevelData, level);
+    EXPECT_NE(&session.Play(), oldSession) << "with a session of its own";
+    EXPECT_EQ(session.Play().LevelData, level);
     EXPECT_LT(session.State()._waitTime, 1.0f) << "a fresh lead-in";
-    EXPECT_LT(ProgressManager::NowTime, 0.0f);
-    EXPECT_TRUE(StateManager::IsPlaying());
+    EXPECT_LT(session.Now(), 0.0f);
+    EXPECT_TRUE(session.Play().IsPlaying());
     if (oldRecord) {
         EXPECT_NE(ScoreManager::Instance()->CurrentScoreRecord, oldRecord) << "a new score record";
     }
     EXPECT_TRUE(session.Requests.empty()) << "restart reloads directly";
+}
+
+TEST(Session, VolumesAndEffectSizeFollowTheSettingsUntilTheSceneIsGone) {
+    using Global::GlobalSettings;
+    Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
+    session.RunLeadIn();
+    session.StepSeconds(1.0);
+    GlobalSettings settings;
+    settings.MusicVolume = 0.3f;
+    settings.UIVolume = 0.2f;
+    settings.HitFxSize = 2.0f;
+    GlobalSettings::UseSettings(settings);
+    EXPECT_EQ(session.Level().MusicSource()->Volume(), 0.3f);
+    ASSERT_TRUE(session.Level().mVideoMusicSource);
+    EXPECT_EQ(session.Level().mVideoMusicSource->Volume(), 0.2f);
+    Gameplay::Managers::HitEffectManager& effects = *Gameplay::Managers::HitEffectManager::Instance();
+    Engine::Node& track = session.Level().Tracks()[0]->GetNode();
+    effects.ShowHitEffect(Gameplay::HitAccuracy::Precise, track, {0, 0, 0}, {0, 0, 0});
+    EXPECT_EQ(track.Child(track.ChildCount() - 1).LocalScale(), Engine::Vector3(2)) << "effects take the new size";
+
+    // The pause music follows while the panel is open.
+    session.State().PauseGame();
+    session.StepSeconds(1.0);
+    ASSERT_TRUE(session.Hud().pausePanel.Interactable());
+    settings.MusicVolume = 0.6f;
+    GlobalSettings::UseSettings(settings);
+    ASSERT_TRUE(session.State().loopSource);
+    EXPECT_EQ(session.State().loopSource->Volume(), 0.6f);
+
+    session.Host().App().GetScenes().Register("Scenes/Elsewhere", [](Engine::Scene&) {});
+    session.Host().App().GetScenes().LoadScene("Scenes/Elsewhere");
+    session.Host().Step();
+    EXPECT_TRUE(GlobalSettings::Changed().Empty()) << "the play's managers stop listening with their scene";
 }
 
 TEST(Session, BackGoesToTheReturnTarget) {
@@ -344,7 +413,7 @@ TEST(Session, BackGoesToTheReturnTarget) {
     session.StepSeconds(0.5);
     session.State().BackGame();
     session.Host().Step();
-    EXPECT_FALSE(session.State().IsStart);
+    EXPECT_FALSE(session.Play().IsStart);
     EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
     LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
 }
@@ -354,19 +423,39 @@ TEST(Session, WithoutALevelTheSceneGoesBackAndBuildsNothing) {
     Session session(20, nullptr);
     session.StepSeconds(1.0);
     EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
-    EXPECT_TRUE(session.Level().Tracks.empty());
-    EXPECT_FALSE(session.State().IsStart);
+    EXPECT_TRUE(session.Level().Tracks().empty());
+    EXPECT_FALSE(session.Play().IsStart);
+    LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
+}
+
+TEST(Session, AChartWithAnUnknownNoteTypeIsRefusedBeforePlay) {
+    LevelManager::SetSceneToDo(Global::SceneName("Scenes/TestPlayScene"));
+    ChartBuilder builder;
+    builder.Track().Click(20.0f);
+    builder.LastNote().Type = static_cast<Data::NoteType>(9);
+    Engine::ScopedLogCapture log;
+    Session session(20, MakeLevel(builder.Build(), SilentClip(120)));
+    session.StepSeconds(1.0);
+    EXPECT_EQ(session.Requests, std::vector<std::string>{"Scenes/TestPlayScene"});
+    EXPECT_TRUE(session.Level().Tracks().empty());
+    EXPECT_FALSE(session.Play().IsStart);
+    const std::vector<std::string> errors = log.Errors();
+    const bool named = std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.find("cannot be played") != std::string::npos && line.find("note type 9") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "the refusal names the fault";
     LevelManager::SetSceneToDo(Global::SceneDatabase::Home);
 }
 
 TEST(Session, ShowsTitleAndDifficulty) {
     Session session(20, MakeLevel(ShortChart(), nullptr));
-    const Data::LevelData& level = *LevelManager::LevelData;
+    const Data::LevelData& level = *session.Play().LevelData;
     const float rating = level.levelDifficulty[static_cast<std::size_t>(Data::LevelDataHelper::Index(level.UsingLevelHarder))];
-    EXPECT_EQ(session.Level().mMusicName->GetText(), "Session Song");
-    EXPECT_EQ(session.Level().mLevelHarder->GetText(), "Havoc " + Data::LevelDataHelper::GetDifficultyName(rating));
+    const LevelManager::HudParts& hud = session.Level().Parts().Hud;
+    EXPECT_EQ(hud.mMusicName.GetText(), "Session Song");
+    EXPECT_EQ(hud.mLevelHarder.GetText(), "Havoc " + Data::LevelDataHelper::GetDifficultyName(rating));
     session.Host().Step();
-    EXPECT_EQ(session.Level().Tracks.size(), 1u);
+    EXPECT_EQ(session.Level().Tracks().size(), 1u);
 }
 
 TEST(Session, TempoPhaseAdvancesOnlyWhilePlaying) {
@@ -378,36 +467,34 @@ TEST(Session, TempoPhaseAdvancesOnlyWhilePlaying) {
     const std::optional<float> playing = material->Properties.GetFloat(LevelManager::AppliqueID);
     ASSERT_TRUE(playing.has_value());
     EXPECT_GT(*playing, 0.0f);
-    EXPECT_EQ(*playing, LevelManager::_bpmDuringTime);
+    EXPECT_EQ(*playing, session.Play()._bpmDuringTime);
     session.State().PauseGame();
     session.StepSeconds(0.2);
-    const float paused = LevelManager::_bpmDuringTime;
+    const float paused = session.Play()._bpmDuringTime;
     session.StepSeconds(1.0);
-    EXPECT_EQ(LevelManager::_bpmDuringTime, paused);
+    EXPECT_EQ(session.Play()._bpmDuringTime, paused);
 }
 
 TEST(Session, ReadyShowsFromTheSecondLeadInStepUntilPlayStarts) {
     Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
     StateManager& state = session.State();
-    ASSERT_NE(state.readyAnim, nullptr);
-    auto* ready = state.readyAnim->GetComponent<Gameplay::HudAnimator>();
-    ASSERT_NE(ready, nullptr);
-    EXPECT_FALSE(state.readyAnim->ActiveSelf());
+    const Gameplay::HudAnimator* ready = &session.Hud().readyClips;
+    EXPECT_FALSE(session.Hud().readyAnim.ActiveSelf());
 
     // The lead-in starts with the level's start step; its second step finds the timer at 1 s or
     // less and plays the clip from its start.
-    ASSERT_TRUE(session.Host().StepUntil([&] { return state.readyAnim->ActiveSelf(); }, 5));
+    ASSERT_TRUE(session.Host().StepUntil([&] { return session.Hud().readyAnim.ActiveSelf(); }, 5));
     EXPECT_LE(state._waitTime, 1.0f);
     EXPECT_EQ(ready->StateName(), Gameplay::HudClips::Ready);
     EXPECT_EQ(ready->PlayCount(), 1);
     session.StepSeconds(1.5);
-    EXPECT_TRUE(state.readyAnim->ActiveSelf()) << "still shown in the middle of the lead-in";
+    EXPECT_TRUE(session.Hud().readyAnim.ActiveSelf()) << "still shown in the middle of the lead-in";
     EXPECT_EQ(ready->PlayCount(), 1) << "played once";
 
     session.RunLeadIn();
-    EXPECT_FALSE(state.readyAnim->ActiveSelf()) << "hidden when play starts";
+    EXPECT_FALSE(session.Hud().readyAnim.ActiveSelf()) << "hidden when play starts";
     session.StepSeconds(2.0);
-    EXPECT_FALSE(state.readyAnim->ActiveSelf());
+    EXPECT_FALSE(session.Hud().readyAnim.ActiveSelf());
     EXPECT_EQ(ready->PlayCount(), 1);
 }
 
@@ -416,35 +503,32 @@ TEST(Session, PausePanelOpensAndClosesWithItsBandAndFigure) {
     session.RunLeadIn();
     session.StepSeconds(1.0);
     StateManager& state = session.State();
-    ASSERT_NE(state.pauseMask, nullptr);
-    ASSERT_NE(state.pauseCharacter, nullptr);
-    const Engine::UI::RectTransform& figure = state.pauseCharacter->GetRect();
+    const Engine::UI::RectTransform& figure = session.Hud().pauseCharacter.GetRect();
 
     state.PauseGame();
     // The sequence opens the panel after the frame has been drawn: the entrance starts from a
     // 200-high band and a hidden figure at the edge.
-    ASSERT_TRUE(session.Host().StepUntil([&] { return state.pausePanel->GetNode().ActiveSelf(); }, 5));
-    EXPECT_EQ(state.pauseMask->Size().y, 200.0f);
-    EXPECT_EQ(state.pauseCharacter->Alpha(), 0.0f);
+    ASSERT_TRUE(session.Host().StepUntil([&] { return session.Hud().pausePanel.GetNode().ActiveSelf(); }, 5));
+    EXPECT_EQ(session.Hud().pauseMask.Size().y, 200.0f);
+    EXPECT_EQ(session.Hud().pauseCharacter.Alpha(), 0.0f);
     EXPECT_EQ(figure.AnchoredPosition().x, 0.0f);
     session.StepSeconds(0.06);
-    EXPECT_GT(state.pauseMask->Size().y, 200.0f) << "the band is opening";
-    EXPECT_LT(state.pauseMask->Size().y, 420.0f);
+    EXPECT_GT(session.Hud().pauseMask.Size().y, 200.0f) << "the band is opening";
+    EXPECT_LT(session.Hud().pauseMask.Size().y, 420.0f);
     session.StepSeconds(0.5);
-    EXPECT_EQ(state.pauseMask->Size().y, 420.0f);
-    EXPECT_EQ(state.pauseCharacter->Alpha(), 1.0f);
+    EXPECT_EQ(session.Hud().pauseMask.Size().y, 420.0f);
+    EXPECT_EQ(session.Hud().pauseCharacter.Alpha(), 1.0f);
     EXPECT_EQ(figure.AnchoredPosition().x, -185.0f);
-    EXPECT_EQ(state.pausePanel->Alpha(), 1.0f);
+    EXPECT_EQ(session.Hud().pausePanel.Alpha(), 1.0f);
 
-    auto* tick = state.counterText->GetNode().GetComponent<Gameplay::HudAnimator>();
-    ASSERT_NE(tick, nullptr);
+    const Gameplay::HudAnimator* tick = &session.Hud().counterTick;
     state.ContinueGame();
     session.StepSeconds(0.5);
-    EXPECT_EQ(state.pauseMask->Size().y, 200.0f);
-    EXPECT_EQ(state.pauseCharacter->Alpha(), 0.0f);
+    EXPECT_EQ(session.Hud().pauseMask.Size().y, 200.0f);
+    EXPECT_EQ(session.Hud().pauseCharacter.Alpha(), 0.0f);
     EXPECT_EQ(figure.AnchoredPosition().x, 0.0f);
     EXPECT_EQ(tick->PlayCount(), 1) << "the countdown ring beats with each number";
-    ASSERT_TRUE(session.Host().StepUntil([&] { return !state.IsPaused; }, 200));
+    ASSERT_TRUE(session.Host().StepUntil([&] { return !session.Play().IsPaused; }, 200));
     EXPECT_EQ(tick->PlayCount(), 3);
 }
 
@@ -452,10 +536,9 @@ TEST(Session, CompletionBannerPlaysItsClipAndSoundThenLeaves) {
     Session session(20, MakeLevel(ShortChart(), SilentClip(120)));
     session.RunLeadIn();
     ScoreManager& score = *ScoreManager::Instance();
-    ASSERT_NE(score.completeAnimPlayer, nullptr);
-    auto* banner = score.completeAnimPlayer->GetComponent<Gameplay::HudAnimator>();
-    ASSERT_NE(banner, nullptr);
-    ASSERT_NE(score.completeMusicSource, nullptr);
+    const ScoreManager::HudParts& hud = score.Parts().Hud;
+    const Gameplay::HudAnimator* banner = &hud.completeAnimator;
+    ASSERT_TRUE(score.completeMusicSource);
     EXPECT_NE(score.completeMusicSource->Clip(), nullptr) << "the completion sound is loaded from the content";
     for (std::string_view clip : {score.completeAnimAp, score.completeAnimFc, score.completeAnimAc})
         EXPECT_NE(banner->FindClip(clip), nullptr) << clip;
@@ -464,14 +547,14 @@ TEST(Session, CompletionBannerPlaysItsClipAndSoundThenLeaves) {
     score.OnNoteJudged(Gameplay::HitAccuracy::Precise);
     score.OnNoteJudged(Gameplay::HitAccuracy::Precise);
     ASSERT_TRUE(score.isCompleted);
-    EXPECT_TRUE(score.completeAnimPlayer->ActiveSelf());
+    EXPECT_TRUE(hud.completeAnimPlayer.ActiveSelf());
     EXPECT_EQ(banner->StateName(), Gameplay::HudClips::CompleteAp);
-    EXPECT_EQ(score.completeAnimText->GetText(), "ALL PRECISE");
+    EXPECT_EQ(hud.completeAnimText.GetText(), "ALL PRECISE");
     EXPECT_TRUE(score.completeMusicSource->IsPlaying());
     session.StepSeconds(1.0);
-    EXPECT_TRUE(score.completeAnimPlayer->ActiveSelf());
+    EXPECT_TRUE(hud.completeAnimPlayer.ActiveSelf());
     session.StepSeconds(2.5);
-    EXPECT_FALSE(score.completeAnimPlayer->ActiveSelf()) << "the banner leaves after its clip";
+    EXPECT_FALSE(hud.completeAnimPlayer.ActiveSelf()) << "the banner leaves after its clip";
     EXPECT_EQ(banner->PlayCount(), 1);
 }
 

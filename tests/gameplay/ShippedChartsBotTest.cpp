@@ -2,7 +2,6 @@
 // real touch path on a virtual clock at 120 fps.
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
 #include "engine/Scene.h"
@@ -27,6 +25,7 @@
 #include "profile/GameManager.h"
 #include "profile/GlobalSettings.h"
 #include "profile/LevelDataHelper.h"
+#include "ShippedContent.h"
 #include "support/GameTestFixture.h"
 
 namespace TOVAMI::Gameplay {
@@ -35,17 +34,9 @@ namespace {
 using Data::LevelHarder;
 using Managers::LevelManager;
 
-const std::filesystem::path ContentDir = std::filesystem::path(TOVAMI_BINARY_DIR) / "content";
-
-// The chapter identifiers of the built content's catalogue index.
-std::vector<std::string> ShippedChapters() {
-    std::vector<std::string> chapters;
-    std::ifstream in(ContentDir / "DataAssets" / "CatalogueIndex.json");
-    if (!in) return {"<no content>"};
-    const auto json = nlohmann::ordered_json::parse(in);
-    for (const auto& [id, name] : json.at("AllChaptersName").items()) chapters.push_back(id);
-    return chapters;
-}
+using Testing::ShippedChapters;
+using Testing::ShippedLevels;
+const std::filesystem::path& ContentDir = Testing::ShippedContentDir;
 
 struct Played {
     ScoreRecord Record;
@@ -71,7 +62,6 @@ public:
     }
     ~BotSession() {
         LevelManager::SceneRequest = nullptr;
-        LevelManager::LevelData = nullptr;
         host_.reset();
     }
 
@@ -80,13 +70,13 @@ public:
 
     // Plays to the result; none when the play never got there.
     std::optional<Played> Play(const std::shared_ptr<Data::LevelData>& level, LevelHarder harder) {
-        // The scene of the previous play runs until the new one replaces it: keep its chart.
-        previousChart_ = level->UsingChart;
+        // The scene of the previous play keeps its own chart until the new one replaces it.
         level->UsingChart = nullptr;
         level->UsingLevelHarder = harder;
         if (!Data::LevelDataHelper::LoadChart(*level, harder)) return std::nullopt;
         Data::LevelDataHelper::LoadMusicClipImmediate(*level);
-        LevelManager::LevelData = level;
+        PlayHandOff::RequestPlay(level);
+        const std::shared_ptr<ScoreRecord> previous = Managers::ResultManager::ScoreRecord();
         bool ended = false;
         LevelManager::SceneRequest = [&ended](const Global::SceneName&) { ended = true; };
         Played played;
@@ -100,8 +90,9 @@ public:
                     [&played](Data::NoteType type, HitAccuracy accuracy) { ++played.ByType[type][accuracy]; };
         }
         LevelManager::SceneRequest = nullptr;
-        if (!ended || !Managers::ResultManager::ScoreRecord) return std::nullopt;
-        played.Record = *Managers::ResultManager::ScoreRecord;
+        const std::shared_ptr<ScoreRecord> record = Managers::ResultManager::ScoreRecord();
+        if (!ended || !record || record == previous) return std::nullopt;
+        played.Record = *record;
         return played;
     }
 
@@ -115,7 +106,6 @@ public:
     }
 
 private:
-    std::shared_ptr<Data::ChartData> previousChart_;
     BotPlayer* bot_ = nullptr;  // owned by the host
     std::optional<Engine::Headless::HeadlessHost> host_;
 };
@@ -138,10 +128,9 @@ class EveryChapter : public ShippedCharts, public ::testing::WithParamInterface<
 
 TEST_P(EveryChapter, PerfectPlayScoresTheMaximumWithAllPrecise) {
     BotSession session(BotMode{});
-    const auto chapter = Data::ChapterDataObject::Load(GetParam());
-    ASSERT_TRUE(chapter) << GetParam();
-    for (const auto& asset : chapter->levelDataObjects) {
-        const std::shared_ptr<Data::LevelData> level = asset->CurrentData();
+    const auto levels = ShippedLevels(GetParam());
+    ASSERT_FALSE(levels.empty()) << GetParam();
+    for (const std::shared_ptr<Data::LevelData>& level : levels) {
         for (const LevelHarder harder :
              {LevelHarder::Easy, LevelHarder::Parallel, LevelHarder::Rhythm, LevelHarder::Havoc, LevelHarder::Error}) {
             if (!Data::HasAll(level->levelHarder, harder)) continue;

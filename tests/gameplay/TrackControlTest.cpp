@@ -82,12 +82,12 @@ TEST(TrackEvents, CombineLayersIntoPlacementScaleAndClip) {
     const TrackControl& track = scene.Track(0);
     const Engine::Node& node = track.GetNode();
     EXPECT_FLOAT_EQ(track.NowScale, 2);
-    EXPECT_FLOAT_EQ(track.center->LocalScale().y, 0.2f);
-    EXPECT_FLOAT_EQ(track.center->LocalScale().x, 1);
+    EXPECT_FLOAT_EQ(track.center.LocalScale().y, 0.2f);
+    EXPECT_FLOAT_EQ(track.center.LocalScale().x, 1);
     EXPECT_EQ(node.LocalPosition(), Engine::Vector3(3, 2, 0));
     EXPECT_NEAR(node.LocalEulerAngles().z, 45, 1e-3f);
     EXPECT_EQ(node.LocalScale(), Engine::Vector3(6));
-    EXPECT_NEAR(*track.trackApplique->PropertyBlock().GetFloat(Engine::ShaderProperty::Clip), 2 / 3.65f, 1e-6f);
+    EXPECT_NEAR(*track.trackApplique.PropertyBlock().GetFloat(Engine::ShaderProperty::Clip), 2 / 3.65f, 1e-6f);
 }
 
 TEST(TrackEvents, AlphaAndScaleDecideVisibilityAndColour) {
@@ -125,8 +125,8 @@ TEST(TrackEvents, AlphaAndScaleDecideVisibilityAndColour) {
         track.IsTouching = c.touching;
         scene.Step(0);
 
-        const std::vector<Engine::MeshRenderer*> parts = {track.trackBody, track.trackBottom, track.trackLine,
-                                                          track.trackApplique};
+        const std::vector<Engine::MeshRenderer*> parts = {&track.trackBody, &track.trackBottom, &track.trackLine,
+                                                          &track.trackApplique};
         EXPECT_EQ(track.IsRenderersActive(), c.color.has_value()) << c.name;
         for (const Engine::MeshRenderer* part : parts) {
             EXPECT_EQ(part->Enabled(), c.color.has_value()) << c.name;
@@ -145,13 +145,13 @@ TEST(TrackEvents, HiddenTrackShowsAgainAndKeepsItsLastColourWhileHidden) {
     TrackControl& track = scene.Track(0);
 
     scene.Step(1);
-    const auto shown = track.trackBody->PropertyBlock().GetColor(Engine::ShaderProperty::Color);
+    const auto shown = track.trackBody.PropertyBlock().GetColor(Engine::ShaderProperty::Color);
     scene.Step(1.9f);
-    EXPECT_FALSE(track.trackBody->Enabled());
-    EXPECT_EQ(track.trackBody->PropertyBlock().GetColor(Engine::ShaderProperty::Color), shown);
+    EXPECT_FALSE(track.trackBody.Enabled());
+    EXPECT_EQ(track.trackBody.PropertyBlock().GetColor(Engine::ShaderProperty::Color), shown);
     scene.Step(1.25f);
-    EXPECT_TRUE(track.trackBody->Enabled());
-    EXPECT_EQ(track.trackBody->PropertyBlock().GetColor(Engine::ShaderProperty::Color),
+    EXPECT_TRUE(track.trackBody.Enabled());
+    EXPECT_EQ(track.trackBody.PropertyBlock().GetColor(Engine::ShaderProperty::Color),
               Engine::Color(0.85f, 0.85f, 0.85f, 0.5f));
 }
 
@@ -200,7 +200,7 @@ TEST(NotePlacement, HeightIsDistanceAheadTimesLocalSpeed) {
         const Engine::Vector3 at = slow.NoteInstance->GetNode().LocalPosition();
         EXPECT_NEAR(at.x, 1.5f, 1e-6f);
         EXPECT_NEAR(at.y, c.slowHeight + 0.25f, 1e-4f) << c.now;
-        EXPECT_EQ(plain.NoteInstance->GetNode().Parent(), scene.Track(0).noteTransform);
+        EXPECT_EQ(plain.NoteInstance->GetNode().Parent(), &scene.Track(0).noteTransform);
     }
     // Beyond the end of the track a note borrows nothing: 3.0 is 20 units ahead at 1.0.
     scene.Step(1);

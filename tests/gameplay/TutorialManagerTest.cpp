@@ -103,11 +103,6 @@ class TutorialCaptions : public ContentProfileTest {
 protected:
     TutorialCaptions() : ContentProfileTest(0.02) {}
 
-    void ResetGameState() override {
-        LevelManager::LevelData = nullptr;
-        ProgressManager::NowTime = 0;
-    }
-
     // Every language's script (the language picks which one is read).
     void WriteScripts(const std::string& zhCn, const std::string& zhTw, const std::string& en, const std::string& jp) {
         WriteContent("Levels/Beginner/Tutorial/Captions_zh_cn.txt", zhCn);
@@ -121,29 +116,28 @@ protected:
     void StartLevel(const std::string& identifier) {
         auto level = std::make_shared<Data::LevelData>();
         level->identifier = identifier;
-        LevelManager::LevelData = level;
-        Engine::Node& managers = NewNode("Managers");
-        managers.SetActive(false);
-        state_ = &managers.CreateChild("State").AddComponent<StateManager>();
+        session_.emplace(level);
+        managers_ = &NewNode("Managers");
+        managers_->SetActive(false);
         Engine::UI::Canvas& canvas = Engine::UI::Build::CreateCanvas(app_->GetScenes().ActiveScene(), "UI");
         hud_ = &Engine::UI::Build::AddSafeArea(canvas.GetNode()).GetNode();
-        manager_ = &Gameplay::Managers::AddTutorialManager(managers, *hud_);
-        panel_ = manager_->target;
-        managers.SetActive(true);
-        state_->IsStart = true;
-        state_->IsPaused = false;
+        manager_ = &Gameplay::Managers::AddTutorialManager(*managers_, *hud_, *session_);
+        panel_ = &manager_->Parts().target;
+        managers_->SetActive(true);
+        session_->IsStart = true;
+        session_->IsPaused = false;
     }
 
     // Drops the managers and the canvas, so that the next StartLevel begins afresh.
     void EndLevel() {
-        Engine::DestroyImmediate(*state_->GetNode().Parent());
+        Engine::DestroyImmediate(*managers_);
         Engine::DestroyImmediate(*hud_->Parent());
         app_->StepFrame(0.02);
     }
 
     // One frame at chart time `now`.
     void At(float now, double frameSeconds = 0.02) {
-        ProgressManager::NowTime = now;
+        session_->NowTime = now;
         app_->StepFrame(frameSeconds);
     }
     // Frames at a standing clock, long enough for any fade to finish.
@@ -152,10 +146,11 @@ protected:
     }
 
     TutorialManager& Manager() const { return *manager_; }
-    std::string Caption() const { return manager_->tutorial->GetText(); }
-    float Opacity() const { return manager_->target->Alpha(); }
+    std::string Caption() const { return manager_->Parts().tutorial.GetText(); }
+    float Opacity() const { return manager_->Parts().target.Alpha(); }
 
-    StateManager* state_ = nullptr;
+    std::optional<Gameplay::PlaySession> session_;
+    Engine::Node* managers_ = nullptr;
     Engine::Node* hud_ = nullptr;
     TutorialManager* manager_ = nullptr;
     Engine::WeakRef<Engine::UI::CanvasGroup> panel_;
@@ -235,13 +230,13 @@ TEST_F(TutorialCaptions, NothingHappensWhilePaused) {
     Hold(1.2f);
     ASSERT_EQ(Caption(), "a");
 
-    state_->IsPaused = true;
+    session_->IsPaused = true;
     Hold(3.5f);  // past a's end and b's start, but the play stands still
     EXPECT_EQ(Caption(), "a");
     EXPECT_EQ(Opacity(), 1.0f);
     EXPECT_EQ(Manager().index, 0);
 
-    state_->IsPaused = false;
+    session_->IsPaused = false;
     At(3.5f);
     EXPECT_EQ(Caption(), "b");
 }
@@ -262,7 +257,7 @@ TEST_F(TutorialCaptions, TheCurrentLanguagePicksItsScript) {
         StartLevel("Tutorial");
         At(0.1f);
         EXPECT_EQ(Caption(), c.caption);
-        EXPECT_EQ(Manager().tutorial->Language(), c.glyphs);
+        EXPECT_EQ(Manager().Parts().tutorial.Language(), c.glyphs);
         // The next level of the loop gets a scene of its own.
         EndLevel();
     }

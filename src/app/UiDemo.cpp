@@ -11,6 +11,7 @@
 #include "common/Utility.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/ScreenManager.h"
 #include "localisation/LanguageManager.h"
 
 namespace TOVAMI::App {
@@ -263,6 +264,35 @@ UiDemoView BuildUiDemo(Scene& scene, const DemoSettings& /*settings*/) {
     return view;
 }
 
+namespace {
+
+// The demo as a screen: entering it puts the keyboard focus on its first button (shown), and
+// Escape that no widget takes leaves the program, as backing out of a front door does.
+class UiDemoScreen final : public Engine::ScreenRoot {
+public:
+    void Init(Selectable& first) { first_ = &first; }
+
+protected:
+    void OnEnter(std::string_view) override {
+        if (EventSystem* events = EventSystem::Current()) {
+            events->Focus(first_);
+            cancel_ = events->OnCancel().Add([this] { App().Quit(); });
+        }
+    }
+    void OnLeave(std::string_view) override { StopListening(); }
+    void OnDestroy() override { StopListening(); }
+
+private:
+    void StopListening() {
+        if (EventSystem* events = EventSystem::Current(); events && cancel_) events->OnCancel().Remove(cancel_);
+        cancel_ = 0;
+    }
+    Selectable* first_ = nullptr;
+    int cancel_ = 0;
+};
+
+}  // namespace
+
 void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
     // The labels follow the player's language when the keyword tables can be loaded.
     Utils::Utility::TryAndCatch([] { Language::LanguageManager::LoadKeyword(); },
@@ -275,8 +305,7 @@ void BuildUiShowcase(Scene& scene, const DemoSettings& settings) {
     UiDemoView view = BuildUiDemo(scene, settings);
     for (std::size_t i = 0; i < Language::LanguageManager::AllLanguages.size(); ++i)
         if (Language::LanguageManager::AllLanguages[i] == language) view.Language.SetValue(static_cast<int>(i), false);
-    // The keyboard focus starts on the first button, shown.
-    if (EventSystem* events = EventSystem::Current()) events->Focus(&view.ShowPopup);
+    scene.CreateNode("UiDemoScreen").AddComponent<UiDemoScreen>().Init(view.ShowPopup);
     Utils::Utility::WaitToDo(0.5f, [] { OpenDemoPopups(); });
     PlayDemoMusic(scene);
 }

@@ -10,6 +10,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioSource.h"
+#include "common/GameTheme.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/Widgets.h"
 #include "gameplay/SceneBuild.h"
 
@@ -106,14 +108,12 @@ TopBar BuildTopBar(Engine::Application& app, Node& hud) {
     progressBar.SetFillAmount(0);
 
     // Badge pictures by difficulty index: Easy, Parallel, Rhythm (and test play), Havoc, Error;
-    // coloured swatches stand in when the pictures are missing.
-    const Color badgeColors[] = {{0.35f, 0.85f, 0.45f, 1}, {0.3f, 0.6f, 1.0f, 1}, {0.7f, 0.45f, 1.0f, 1},
-                                 {1.0f, 0.32f, 0.3f, 1}, {0.12f, 0.12f, 0.14f, 1}};
+    // swatches of the difficulty colours stand in when the pictures are missing.
     std::vector<TexturePtr> badges;
     for (int i = 0; i < 5; ++i) {
         const std::string name = "LevelHarder_" + std::to_string(i);
         TexturePtr texture = HudTexture(app, name.c_str());
-        if (!texture) texture = Swatch(app.GetRenderer(), badgeColors[i], name);
+        if (!texture) texture = Swatch(app.GetRenderer(), GameUI::Palette::Difficulty[static_cast<std::size_t>(i)], name);
         if (texture) badges.push_back(std::move(texture));
     }
     UI::Image& badge = Build::AddImage(hud, "LevelHarderBadge", {1, 1, 1, 1});
@@ -121,7 +121,7 @@ TopBar BuildTopBar(Engine::Application& app, Node& hud) {
     badge.SetPreserveAspect(true);
     badge.SetRaycastTarget(false);
 
-    const Color shadow{0.01f, 0.02f, 0.06f, 0.85f};
+    const Color shadow = UI::Theme::Current().Colors.TextOutline;
     UI::Text& title = Build::HudText(hud, "MusicName", "", 42, {0, 1}, {228, -26}, {900, 54}, Engine::TextAnchor::MiddleLeft);
     title.SetShrinkToFit(true, 24);
     title.SetOutline(1.5f, shadow);
@@ -166,12 +166,13 @@ Combo BuildCombo(Engine::Application& app, Node& hud) {
     const Vector2 numberAt{0, -22};
     UI::Image& flash = Picture(app, node, "ComboFlash", "Glow", {1.0f, 0.22f, 0.28f, 0}, {0.5f, 1}, {0, 0}, {560, 160});
     UI::Text& number = Build::HudText(node, "Combo", "0", 78, {0.5f, 1}, numberAt, {500, 92}, Engine::TextAnchor::MiddleCenter);
-    number.SetOutline(2, {0.01f, 0.02f, 0.06f, 0.85f});
+    const Color outline = UI::Theme::Current().Colors.TextOutline;
+    number.SetOutline(2, outline);
     const Color labelColor{0.8f, 0.88f, 1.0f, 1};
     UI::Text& label = Build::HudText(node, "ComboName", "COMBO", 22, {0.5f, 1}, {4, -112}, {400, 30}, Engine::TextAnchor::MiddleCenter);
     label.SetLetterSpacing(8);
     label.SetColor(labelColor);
-    label.SetOutline(1, {0.01f, 0.02f, 0.06f, 0.85f});
+    label.SetOutline(1, outline);
 
     auto& animator = node.AddComponent<HudAnimator>();
     UI::RectTransform& numberRect = number.GetRect();
@@ -375,7 +376,7 @@ PausePanel BuildPausePanel(Engine::Application& app, Node& canvasNode) {
             label->SetFontSize(38);
             label->SetLetterSpacing(3);
             label->SetColor({1, 1, 1, 1});
-            label->SetOutline(1, {0.01f, 0.02f, 0.06f, 0.8f});
+            label->SetOutline(1, UI::Theme::Current().Colors.TextOutline);
             label->SetAlignment(Engine::TextAnchor::MiddleLeft);
             label->GetRect().Stretch(112, 0, 16, 0);
         }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/GameTheme.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
 #include "engine/Render.h"
@@ -104,15 +105,15 @@ struct Looks {
         trackLightPrecise = tracks.lightPrecise;
         trackLightGreat = tracks.lightGreat;
 
-        click = note(Data::NoteType::Click, false, {0.2f, 0.85f, 1.0f, 1});
+        click = note(Data::NoteType::Click, false, GameUI::Palette::Click);
         clickLit = note(Data::NoteType::Click, true, {0.75f, 0.97f, 1.0f, 1});
-        drag = note(Data::NoteType::Drag, false, {1.0f, 0.86f, 0.2f, 1});
+        drag = note(Data::NoteType::Drag, false, GameUI::Palette::Drag);
         dragLit = note(Data::NoteType::Drag, true, {1.0f, 0.97f, 0.72f, 1});
-        flick = note(Data::NoteType::Flick, false, {1.0f, 0.3f, 0.85f, 1});
+        flick = note(Data::NoteType::Flick, false, GameUI::Palette::Flick);
         flickLit = note(Data::NoteType::Flick, true, {1.0f, 0.78f, 0.96f, 1});
-        hold = note(Data::NoteType::Hold, false, {0.3f, 1.0f, 0.55f, 1});
+        hold = note(Data::NoteType::Hold, false, GameUI::Palette::Hold);
         holdLit = note(Data::NoteType::Hold, true, {0.8f, 1.0f, 0.86f, 1});
-        dFlick = note(Data::NoteType::DFlick, false, {1.0f, 0.55f, 0.1f, 1});
+        dFlick = note(Data::NoteType::DFlick, false, GameUI::Palette::DFlick);
         dFlickLit = note(Data::NoteType::DFlick, true, {1.0f, 0.85f, 0.6f, 1});
         // The second half has a picture of its own when the skin brings one, else the first's.
         const auto other = [&](bool lit) {
@@ -124,7 +125,7 @@ struct Looks {
         dFlickOtherLit = other(true);
 
         holdBody = pick("HoldBody", holds.body, {0.3f, 1.0f, 0.55f, 0.45f}, Engine::Shaders::Unlit, 2990);
-        holdEnd = pick("HoldEnd", holds.end, {0.3f, 1.0f, 0.55f, 1}, Engine::Shaders::Unlit, 2992);
+        holdEnd = pick("HoldEnd", holds.end, GameUI::Palette::Hold, Engine::Shaders::Unlit, 2992);
         holdApplique = pick("HoldApplique", holds.applique, {1.0f, 1.0f, 1.0f, 0.35f}, Engine::Shaders::UnlitClip, 2995);
         holdApplique->BaseColor.a = skin.holdAppliqueAlpha;
         dFlickLine = pick("DFlickLine", dFlickLineTexture, {1.0f, 0.6f, 0.2f, 0.8f}, Engine::Shaders::Unlit, 2980);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/UiDemo.h"
+#include "engine/ScreenManager.h"
 #include "common/PopupManager.h"
 #include "engine/headless/HeadlessHost.h"
 #include "engine/ui/TextEditing.h"
@@ -412,6 +413,29 @@ TEST(UiDemo, ShowsEveryWidgetAndOpensItsPopups) {
     EXPECT_TRUE(popups->IsPopping());
     EXPECT_EQ(popups->WaitingCount(), 1u);
     EXPECT_NE(FindDraw(host, "Panel"), nullptr);
+    GameUI::Global::Popup::PopupManager::SetTranslator({});
+}
+
+TEST(UiDemo, IsAScreenEnteredThroughAFadeWithItsFirstButtonFocusedAndEscapeLeaves) {
+    HeadlessHost host;
+    GameUI::Global::Popup::PopupManager::SetTranslator([](std::string_view key) { return std::string(key); });
+    const std::string scene = App::RegisterDemo(host.App().GetScenes(), "ui", {0});
+    ASSERT_EQ(scene, "Demos/ui");
+    ScreenManager::Ensure(host.App()).Switch(scene, FadeSettings{});
+    ASSERT_TRUE(host.StepUntil([&] { return host.App().GetScenes().ActiveScene().Name() == scene; }, 120));
+    EventSystem* events = EventSystem::Current();
+    ASSERT_NE(events, nullptr);
+    ASSERT_NE(events->Selected(), nullptr);
+    EXPECT_EQ(events->Selected()->GetNode().Name(), "Button");
+    EXPECT_TRUE(events->FocusVisible());
+    EXPECT_FALSE(host.App().QuitRequested());
+    // Its popups open half a second in; Escape closes those first, then leaves.
+    for (int i = 0; i < 6 && !host.App().QuitRequested(); ++i) {
+        host.Input().Key(host.Now() + 0.01, KeyCode::Escape, true);
+        host.Input().Key(host.Now() + 0.02, KeyCode::Escape, false);
+        host.StepSeconds(0.6);
+    }
+    EXPECT_TRUE(host.App().QuitRequested());
     GameUI::Global::Popup::PopupManager::SetTranslator({});
 }
 

@@ -39,11 +39,17 @@ struct BackgroundResult {
 };
 struct Nothing {};
 
+// The predicates capture a plain pointer (the frame keeps `result`): GCC 12 destroys the captures
+// of a co_await'ed WaitUntil once too often.
 template <class T>
-Engine::Task<T> AwaitBackground(std::shared_ptr<BackgroundResult<std::conditional_t<std::is_void_v<T>, Nothing, T>>> result) {
-    co_await Engine::WaitUntil([result] { return result->Done.load(std::memory_order_acquire); });
+Engine::Task<T> AwaitBackground(std::shared_ptr<BackgroundResult<T>> result) {
+    co_await Engine::WaitUntil([state = result.get()] { return state->Done.load(std::memory_order_acquire); });
     if (result->Error) std::rethrow_exception(result->Error);
-    if constexpr (!std::is_void_v<T>) co_return std::move(*result->Value);
+    co_return std::move(*result->Value);
+}
+inline Engine::Task<> AwaitBackground(std::shared_ptr<BackgroundResult<Nothing>> result) {
+    co_await Engine::WaitUntil([state = result.get()] { return state->Done.load(std::memory_order_acquire); });
+    if (result->Error) std::rethrow_exception(result->Error);
 }
 }  // namespace Detail
 
@@ -64,7 +70,7 @@ Engine::Task<T> RunInBackground(std::function<T(const std::atomic<bool>& stop)> 
         }
         result->Done.store(true, std::memory_order_release);
     });
-    return Detail::AwaitBackground<T>(std::move(result));
+    return Detail::AwaitBackground(std::move(result));
 }
 
 }  // namespace TOVAMI::Network

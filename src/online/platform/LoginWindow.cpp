@@ -68,7 +68,9 @@ Task<std::optional<std::string>> LoginWindow::Ask() {
     window.outcome_ = outcome;
     window.Build();
     open_ = &window;
-    co_await WaitUntil([outcome] { return outcome->Done; });
+    // A plain pointer (the frame keeps `outcome`): GCC 12 destroys the captures of a co_await'ed
+    // WaitUntil once too often.
+    co_await WaitUntil([state = outcome.get()] { return state->Done; });
     co_return outcome->Nickname;
 }
 

@@ -55,22 +55,29 @@ protected:
     }
 };
 
+// Presses the popup's confirm button in three seconds unless the player answered it.
+void ConfirmUnanswered(const std::shared_ptr<bool>& answered, bool twoButtons) {
+    Utils::Utility::WaitToDo(3.0f, [answered, twoButtons] {
+        PopupManager* popups = PopupManager::Instance();
+        if (*answered || !popups || !popups->IsPopping()) return;
+        Log::Info("Gift demo: nobody answered, confirming");
+        (twoButtons ? popups->DoubleRightButton() : popups->SingleButton()).button->Press();
+    });
+}
+
 void AskToRedeem(const std::string& code) {
-    static bool answered = false;
-    answered = false;
+    const auto answered = std::make_shared<bool>(false);
     PopupManager::PopupDoubleStatic(
         "Redeem the gift code \"" + code + "\"?\n(" + TapUser::UserName() + ", id " + TapUser::ObjectId() + ")",
-        [] { answered = true; },
-        [code] {
-            answered = true;
-            TapUser::RedeemGiftCode(code);
+        [answered] { *answered = true; },
+        [answered, code] {
+            *answered = true;
+            // The outcome's popup too, when it is still open then.
+            TapUser::RedeemGiftCode(code, [](const std::vector<Network::TapGiftContent>&) {
+                ConfirmUnanswered(std::make_shared<bool>(false), false);
+            });
         });
-    Utils::Utility::WaitToDo(3.0f, [] {
-        PopupManager* popups = PopupManager::Instance();
-        if (answered || !popups || !popups->IsPopping()) return;
-        Log::Info("Gift demo: nobody answered, confirming");
-        popups->DoubleRightButton().button->Press();
-    });
+    ConfirmUnanswered(answered, true);
 }
 
 }  // namespace
@@ -95,7 +102,7 @@ void BuildGiftDemo(Scene& scene, const DemoSettings&) {
     Build::AddDivider(panel.Content);
     CurrencyBoard& board = panel.Content.AddComponent<CurrencyBoard>();
     for (WeakRef<Text>* slot : {&board.Prism, &board.Fluidium, &board.Exp}) {
-        Text& text = Build::AddText(panel.Content, "Currency", "", TextRole::Heading);
+        Text& text = Build::AddText(panel.Content, "Currency", "", TextRole::Body);
         text.SetAlignment(TextAnchor::MiddleLeft);
         *slot = &text;
     }

@@ -9,8 +9,9 @@
 namespace TOVAMI::App {
 
 // Signs a demo account in, shows the player's currencies and asks, in a popup, whether to redeem
-// the code of TOVAMI_DEMO_GIFT_CODE ("WELCOME-TOVAMI" without it); nobody answering, the demo
-// confirms by itself after three seconds, so that a timed screenshot shows the outcome.
+// the code of TOVAMI_DEMO_GIFT_CODE ("WELCOME-TOVAMI" without it). A popup nobody answers within
+// three seconds is confirmed by the demo itself (the question, then the outcome), so that timed
+// screenshots show every step.
 void BuildGiftDemo(Engine::Scene& scene, const DemoSettings& settings);
 // Opens the login window and says in a popup who signed in.
 void BuildLoginDemo(Engine::Scene& scene, const DemoSettings& settings);

@@ -26,7 +26,7 @@ std::shared_ptr<Texture> ArcTexture(IRenderer& renderer) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - size / 2.0f, dy = static_cast<float>(y) + 0.5f - size / 2.0f;
-            const float ring = 1 - std::clamp(std::abs(std::sqrt(dx * dx + dy * dy) - 38) - 3.5f, 0.0f, 1.0f);
+            const float ring = 1 - std::clamp(std::abs(std::sqrt(dx * dx + dy * dy) - 40) - 4.5f, 0.0f, 1.0f);
             float behind = pi / 2 - std::atan2(dy, dx);
             while (behind < 0) behind += 2 * pi;
             const float tail = behind < 4.2f ? 1 - behind / 4.2f : 0;
@@ -119,10 +119,13 @@ void SyncGameSavePanel::Build() {
 
     RectTransform& chip = CreateUiNode(mask.GetNode(), "Chip");
     chip.Place(Vector2(0.5f, 1), {0, 0}, maskScale);
-    Build::AddGlass(chip.GetNode(), theme.Panel);
+    // No shadow: the mask would cut it square.
+    PanelLook look = theme.Panel;
+    look.Shadow = Clear(look.Shadow);
+    Build::AddGlass(chip.GetNode(), look);
 
     RectTransform& spinner = CreateUiNode(chip.GetNode(), "Rotation");
-    spinner.Place(Anchor::Left, {maskScale.y / 2 + 10, 0}, {60, 60});
+    spinner.Place(Anchor::Left, {18, 0}, {52, 52});
     UI::Image& arc = Build::AddImage(spinner.GetNode(), "Arc", theme.Colors.TextSecondary);
     arc.GetRect().Stretch();
     arc.SetRaycastTarget(false);
@@ -131,7 +134,7 @@ void SyncGameSavePanel::Build() {
 
     // The hourglass: a dot between two bars, all in one colour.
     RectTransform& glass = CreateUiNode(chip.GetNode(), "Hourglass");
-    glass.Place(Anchor::Right, {-maskScale.y / 2 - 20, 0}, {120, 52});
+    glass.Place(Anchor::Left, {88, 0}, {44, 52});
     auto picture = [&](const char* name, Vector2 position, Vector2 size, const SliceArt& art) -> UI::Image& {
         UI::Image& image = Build::AddImage(glass.GetNode(), name, Clear(defaultColor));
         Build::SetArt(image, art);
@@ -139,9 +142,9 @@ void SyncGameSavePanel::Build() {
         image.SetRaycastTarget(false);
         return image;
     };
-    hourglassT = &picture("Top", {0, 20}, {120, 10}, theme.Art.Pill);
-    hourglass = &picture("Middle", {0, 0}, {22, 22}, theme.Art.Knob);
-    hourglassB = &picture("Bottom", {0, -20}, {120, 10}, theme.Art.Pill);
+    hourglassT = &picture("Top", {0, 21}, {44, 8}, theme.Art.Pill);
+    hourglass = &picture("Middle", {0, 0}, {20, 20}, theme.Art.Knob);
+    hourglassB = &picture("Bottom", {0, -21}, {44, 8}, theme.Art.Pill);
 }
 
 void SyncGameSavePanel::TweenTo(float height, const Color& color) {

@@ -35,7 +35,7 @@ public:
     Engine::WeakRef<Engine::UI::Image> hourglassT;  // copy hourglass's colour
     Engine::WeakRef<Engine::UI::Image> hourglassB;
     float rollingSpeed = 300;  // degrees per second
-    Engine::Vector2 maskScale{260, 84};
+    Engine::Vector2 maskScale{150, 84};
     Engine::Color defaultColor;
     Engine::Color succeedColor;
     Engine::Color failedColor;

@@ -19,6 +19,7 @@ namespace {
 struct WindowTexts {
     const char* Title;
     const char* Explanation;
+    const char* Label;
     const char* Placeholder;
     const char* Cancel;
     const char* SignIn;
@@ -28,21 +29,21 @@ struct WindowTexts {
 WindowTexts TextsFor(LanguageType language) {
     switch (language) {
         case LanguageType::SimChinese:
-            return {"登录本地账号", "输入昵称即可登录。在另一台设备上使用相同的昵称，会登录同一个账号及其云端存档。",
-                    "昵称", "取消", "登录"};
+            return {"登录", "这台电脑上的本地账号：输入昵称即可登录。在另一台设备上使用相同的昵称，会登录同一个账号及其云端存档。",
+                    "昵称", "最多 24 个字", "取消", "登录"};
         case LanguageType::TradChinese:
-            return {"登入本機帳號", "輸入暱稱即可登入。在另一台裝置上使用相同的暱稱，會登入同一個帳號及其雲端存檔。",
-                    "暱稱", "取消", "登入"};
+            return {"登入", "這台電腦上的本機帳號：輸入暱稱即可登入。在另一台裝置上使用相同的暱稱，會登入同一個帳號及其雲端存檔。",
+                    "暱稱", "最多 24 個字", "取消", "登入"};
         case LanguageType::Japanese:
-            return {"ローカルアカウントにログイン",
-                    "ニックネームを入力してログインします。別の端末で同じニックネームを使うと、同じアカウントとそのクラウドセーブにログインします。",
-                    "ニックネーム", "キャンセル", "ログイン"};
+            return {"ログイン",
+                    "このパソコンのローカルアカウント：ニックネームを入力してログインします。別の端末で同じニックネームを使うと、同じアカウントとそのクラウドセーブにログインします。",
+                    "ニックネーム", "24 文字まで", "キャンセル", "ログイン"};
         case LanguageType::English:
         default:
-            return {"Sign in to a local account",
-                    "Enter a nickname to sign in. The same nickname on another device signs in to the same account "
-                    "and its cloud saves.",
-                    "Nickname", "Cancel", "Sign in"};
+            return {"Sign in",
+                    "A local account on this computer: enter a nickname to sign in. The same nickname on another "
+                    "device signs in to the same account and its cloud saves.",
+                    "Nickname", "Up to 24 characters", "Cancel", "Sign in"};
     }
 }
 
@@ -84,12 +85,13 @@ void LoginWindow::Build() {
     Build::AddImage(rootNode, "Backdrop", theme.Popup.Scrim).GetRect().Stretch();
 
     const WindowTexts texts = TextsFor(CurrentLanguage());
+    constexpr float PanelWidth = 1040, Inset = 40;
     Build::Panel panel = Build::AddPanel(rootNode, "Panel");
-    panel.Rect.Place(Anchor::Center, {0, 0}, {1040, 600});
+    panel.Rect.Place(Anchor::Center, {0, 0}, {PanelWidth, 700});
     ListLayout& column = panel.Content.AddComponent<ListLayout>(LayoutAxis::Vertical);
     column.SetSpacing(theme.Sizes.Spacing * 1.5f);
     column.SetChildForceExpand(true, false);
-    column.SetPadding({40, 40, 28, 28});
+    column.SetPadding({Inset, Inset, 28, 28});
 
     Text& title = Build::AddText(panel.Content, "Title", texts.Title, Build::TextRole::Title);
     title.SetAlignment(TextAnchor::MiddleCenter);
@@ -97,7 +99,13 @@ void LoginWindow::Build() {
     Text& explanation = Build::AddText(panel.Content, "Explanation", texts.Explanation, Build::TextRole::Body);
     explanation.SetAlignment(TextAnchor::UpperLeft);
     explanation.SetColor(theme.Colors.TextSecondary);
+    // As tall as its lines at the column's width, whichever language it is in.
+    const float columnWidth = PanelWidth - 2 * theme.Sizes.PanelPadding - 2 * Inset;
+    Build::LayoutOf(explanation).SetPreferredHeight(explanation.PreferredSize(columnWidth).y);
 
+    Text& label = Build::AddText(panel.Content, "Label", texts.Label, Build::TextRole::Label);
+    label.SetAlignment(TextAnchor::LowerLeft);
+    Build::LayoutOf(label).SetPreferredHeight(64);  // set apart from the explanation, close to its field
     InputField& field = Build::AddInputField(panel.Content, "Nickname", texts.Placeholder);
     field.SetCharacterLimit(MaxNicknameLength);
     Build::LayoutOf(field).SetPreferredSize({0, 96});

@@ -64,8 +64,9 @@ inline constexpr long long DefaultHeadlessFrames = 600;
 // build must not replace (saved with another key, unreadable).
 inline constexpr int ExitDataFolder = 3;
 
-// How long a run that no one watches (--headless, --import-profile, --export-profile) waits for another program to
-// let go of the data folder; a run in a window does not wait, the player sees why it stopped.
+// How long a run that no one watches (--headless, --import-profile, --export-profile) waits for
+// another program to let go of the data folder; a run in a window does not wait, the player sees
+// why it stopped.
 inline constexpr int ScriptedLockWaitSeconds = 30;
 
 // The demo shown without --demo: the engine demo headless, the renderer's test card in a window.

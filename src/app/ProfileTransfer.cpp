@@ -1,7 +1,5 @@
 #include "app/ProfileTransfer.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -54,19 +52,6 @@ private:
     Engine::Application app_;
 };
 
-// Writes the whole file under a temporary name beside it, then renames it into place.
-void WriteWhole(const fs::path& file, const std::string& bytes) {
-    const fs::path temporary = file.string() + ".tmp-" + std::to_string(::getpid());
-    try {
-        Engine::WritePrivateFile(temporary, bytes);
-        fs::rename(temporary, file);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 }  // namespace
 
 int ExportProfile(const fs::path& file, const fs::path& contentDirectory) {
@@ -75,7 +60,7 @@ int ExportProfile(const fs::path& file, const fs::path& contentDirectory) {
     const CatalogueScope catalogue(contentDirectory);
     const TovPrefsData& record = TovPrefs::CurrentPrefs();
     try {
-        WriteWhole(file, Network::TapUser::GameSaveBytes(record));
+        Engine::ReplacePrivateFile(file, Network::TapUser::GameSaveBytes(record));
     } catch (const std::exception& error) {
         return Fail("cannot export the profile: " + std::string(error.what()));
     }

@@ -53,6 +53,10 @@ inline Engine::Task<> AwaitBackground(std::shared_ptr<BackgroundResult<Nothing>>
 }
 }  // namespace Detail
 
+// A task that ends after `milliseconds` of real time (none or less: in the next frame), for
+// racing another task with WhenAny.
+inline Engine::Task<> RealtimeDelay(int milliseconds) { co_await Engine::WaitRealtime(milliseconds); }
+
 template <class T>
 Engine::Task<T> RunInBackground(std::function<T(const std::atomic<bool>& stop)> work) {
     using Stored = std::conditional_t<std::is_void_v<T>, Detail::Nothing, T>;

@@ -6,6 +6,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "common/StringHelper.h"
+#include "online/Background.h"
 #include "online/TapUser.h"
 #include "online/platform/DesktopPlatform.h"
 
@@ -25,8 +26,6 @@ NetworkState& State() {
     static NetworkState state;
     return state;
 }
-
-Engine::Task<> Delay(int milliseconds) { co_await Engine::WaitRealtime(milliseconds); }
 
 std::string SignedInText() { return "name" + TapUser::UserName() + ", id" + TapUser::ObjectId(); }
 
@@ -63,7 +62,7 @@ Engine::Task<bool> TapNetwork::TryLoginByCache() {
     InitSDK();
     if (Engine::PlayerPrefs::Store().GetInt(TapUser::NeedLoginKey, 1) == 1) co_return false;
     Engine::Task<std::optional<Platform::TdsUser>> cached = GetPlatform().GetCurrentUser();
-    const int first = co_await Engine::WhenAny(cached, Delay(CacheLoginTimeoutMs));
+    const int first = co_await Engine::WhenAny(cached, RealtimeDelay(CacheLoginTimeoutMs));
     if (first == 1) {
         Log::Info("TapTap登录超时");
         co_return false;

@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "localisation/LanguageManager.h"
 #include "online/AppRestart.h"
+#include "online/Background.h"
 #include "online/SyncGameSavePanel.h"
 #include "online/TapNetwork.h"
 #include "profile/TovPrefs.h"
@@ -46,8 +47,6 @@ UserState& State() {
 bool IsBlank(std::string_view text) { return Utils::TrimWhiteSpace(text).empty(); }
 
 PopupCustomInfo TitledBy(std::string key) { return PopupCustomInfo{false, true, true, std::move(key)}; }
-
-Task<> Delay(int milliseconds) { co_await Engine::WaitRealtime(milliseconds); }
 
 // The newest save of the game's own name form; null when there is none.
 const CloudSave* Latest(const std::vector<CloudSave>& saves) {
@@ -165,7 +164,7 @@ Task<> Download() {
     Task<std::vector<CloudSave>> listing = TapUser::GetGameSave();
     int first = 1;
     try {
-        first = co_await Engine::WhenAny(listing, Delay(TapUser::ListTimeoutMs));
+        first = co_await Engine::WhenAny(listing, RealtimeDelay(TapUser::ListTimeoutMs));
     } catch (const std::exception& error) {
         Log::Warning(std::string("Listing the cloud saves failed: ") + error.what());
     }

@@ -47,19 +47,6 @@ std::string RandomHex(int digits) {
     return text;
 }
 
-// Writes the whole file under a temporary name beside it, then renames it into place.
-void WriteWhole(const fs::path& path, std::string_view bytes) {
-    const fs::path temporary = path.parent_path() / ("." + path.filename().string() + "." + RandomHex(8) + ".tmp");
-    try {
-        Engine::WritePrivateFile(temporary, bytes);
-        fs::rename(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 std::int64_t Milliseconds(DateTime time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
@@ -181,7 +168,7 @@ TdsUser DesktopPlatform::SignIn(const std::string& nickname) {
     json["nickname"] = nickname;
     json["objectId"] = user.ObjectId;
     try {
-        WriteWhole(dataFolder_ / AccountFileName, json.dump(2) + "\n");
+        Engine::ReplacePrivateFile(dataFolder_ / AccountFileName, json.dump(2) + "\n");
     } catch (const std::exception& error) {
         // Signed in for this run all the same; the next start asks again.
         Log::Warning(std::string("The signed-in account cannot be kept: ") + error.what());
@@ -229,13 +216,13 @@ Engine::Task<> DesktopPlatform::StoreSave(const TdsUser& user, NewCloudSave save
             fs::create_directories(folder);
             const std::string id = std::to_string(Milliseconds(save.ModifiedAt)) + "-" + RandomHex(8);
             // The file first: a record is listed only once its file is there.
-            WriteWhole(folder / (id + FileExtension), save.FileBytes);
+            Engine::ReplacePrivateFile(folder / (id + FileExtension), save.FileBytes);
             Json json = Json::object();
             json["name"] = save.Name;
             json["summary"] = save.Summary;
             json["modifiedAt"] = Milliseconds(save.ModifiedAt);
             json["file"] = save.FileName;
-            WriteWhole(folder / (id + MetadataExtension), json.dump(2) + "\n");
+            Engine::ReplacePrivateFile(folder / (id + MetadataExtension), json.dump(2) + "\n");
         } catch (const PlatformError&) {
             throw;
         } catch (const std::exception& error) {

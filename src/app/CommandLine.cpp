@@ -45,9 +45,11 @@ std::string UsageText() {
            "  --record-input FILE   write the touches of the play as an input script\n"
            "  --data-dir DIR        keep the profile and settings in DIR\n"
            "                        (default $TOVAMI_DATA_DIR, else $XDG_DATA_HOME/tovami)\n"
-           "  --import-profile FILE make the profile in FILE the player's and exit: a copy the\n"
-           "                        game kept (xlrxjkiworzg.corrupt-TIME, .replaced-TIME in the\n"
-           "                        data folder) or a cloud-save file; the one it replaces is kept\n"
+           "  --import-profile FILE make the profile in FILE the player's and exit: a cloud-save\n"
+           "                        file or a copy the game kept (xlrxjkiworzg.corrupt-TIME,\n"
+           "                        .replaced-TIME in the data folder); the one it replaces is kept\n"
+           "  --export-profile FILE write the player's profile to FILE as a cloud-save file (what\n"
+           "                        --import-profile reads on another machine) and exit\n"
            "  --content-dir DIR     read the game's content from DIR\n"
            "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
            "                        beside or above the program)\n"
@@ -60,12 +62,12 @@ std::string UsageText() {
            "  --version             show the version\n"
            "\n"
            "One program at a time uses a data folder. Started in a window while another holds\n"
-           "it, the game says which process that is and stops; --headless and --import-profile\n"
-           "runs wait up to " +
+           "it, the game says which process that is and stops; --headless, --import-profile and\n"
+           "--export-profile runs wait up to " +
            std::to_string(ScriptedLockWaitSeconds) +
-           " s for it first (scripts running in parallel: give each\n"
-           "its own --data-dir). Exit codes: 0 done, 1 failed while running, 2 bad command line,\n"
-           "configuration or level, " +
+           " s for it first (scripts running in parallel:\n"
+           "give each its own --data-dir). Exit codes: 0 done, 1 failed while running, 2 bad\n"
+           "command line, configuration or level, " +
            std::to_string(ExitDataFolder) + " the data folder is in use or its profile cannot be read.\n";
 }
 
@@ -162,15 +164,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                     ok = false;
                 }
             }
-        } else if (name == "--play" || name == "--record-input" || name == "--import-profile") {
+        } else if (name == "--play" || name == "--record-input" || name == "--import-profile" ||
+                   name == "--export-profile") {
             ok = value(text);
             if (ok && text.empty()) {
                 result.Error = name + " needs a path";
                 ok = false;
             }
             if (ok)
-                (name == "--play" ? o.PlayFolder : name == "--record-input" ? o.RecordInput : o.ImportProfile) =
-                    std::filesystem::u8path(text);
+                (name == "--play"             ? o.PlayFolder
+                 : name == "--record-input"   ? o.RecordInput
+                 : name == "--import-profile" ? o.ImportProfile
+                                              : o.ExportProfile) = std::filesystem::u8path(text);
         } else if (name == "--demo") {
             ok = value(o.Demo);
         } else if (name == "--windowed" || name == "--fullscreen") {
@@ -198,8 +203,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (o.RecordInput && !o.PlaysLevel()) result.Error = "--record-input needs --level or --play";
     if (o.PlaysLevel() && !o.Demo.empty()) result.Error = "--demo cannot be used with --level or --play";
     if (o.Screenshot && o.Headless) result.Error = "--screenshot needs a window (leave out --headless)";
-    if (o.ImportProfile && (o.PlaysLevel() || !o.Demo.empty() || o.Screenshot || o.InputScript))
-        result.Error = "--import-profile takes only --data-dir";
+    for (const auto& [given, option] : {std::pair{o.ImportProfile.has_value(), "--import-profile"},
+                                         std::pair{o.ExportProfile.has_value(), "--export-profile"}})
+        if (given && (o.PlaysLevel() || !o.Demo.empty() || o.Screenshot || o.InputScript))
+            result.Error = std::string(option) + " takes only --data-dir";
+    if (o.ImportProfile && o.ExportProfile) result.Error = "--import-profile and --export-profile cannot be used together";
     return result;
 }
 

@@ -32,6 +32,9 @@ struct ProgramOptions {
     std::optional<Gameplay::BotMode> Bot;              // --bot perfect|none|offset:MS|random:SEED
     std::optional<std::filesystem::path> RecordInput;  // --record-input FILE
     std::optional<std::filesystem::path> ImportProfile;  // --import-profile FILE: replace the profile, then exit
+    std::optional<std::filesystem::path> ExportProfile;  // --export-profile FILE: write it as a cloud save, then exit
+    // The run only moves a profile in or out (no window, no scene).
+    bool TransfersProfile() const { return ImportProfile.has_value() || ExportProfile.has_value(); }
     // A level or package is played (rather than a demo shown).
     bool PlaysLevel() const { return Level.has_value() || PlayFolder.has_value(); }
     bool Help = false;
@@ -61,8 +64,9 @@ inline constexpr long long DefaultHeadlessFrames = 600;
 // build must not replace (saved with another key, unreadable).
 inline constexpr int ExitDataFolder = 3;
 
-// How long a run that no one watches (--headless, --import-profile) waits for another program to
-// let go of the data folder; a run in a window does not wait, the player sees why it stopped.
+// How long a run that no one watches (--headless, --import-profile, --export-profile) waits for
+// another program to let go of the data folder; a run in a window does not wait, the player sees
+// why it stopped.
 inline constexpr int ScriptedLockWaitSeconds = 30;
 
 // The demo shown without --demo: the engine demo headless, the renderer's test card in a window.

@@ -8,11 +8,14 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/ProfileTransfer.h"
+#include "app/Restart.h"
 #include "common/BuildConfig.h"
 #include "common/GameTheme.h"
 #include "engine/DataFolder.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "online/OnlineConfig.h"
 #include "profile/TovPrefs.h"
 
 namespace {
@@ -58,22 +61,11 @@ std::optional<std::string> LoadProfile() {
     return refusal;
 }
 
-int ImportProfile(const std::filesystem::path& file) {
-    try {
-        const std::filesystem::path kept = Global::TovPrefs::ImportProfile(file);
-        std::printf("tovami: the profile of %s is now the player's profile (%s)%s%s\n", file.c_str(),
-                    Engine::PlayerPrefs::Store().RealPath().c_str(),
-                    kept.empty() ? "" : "; the one it replaced is kept as ", kept.c_str());
-        return 0;
-    } catch (const Global::ProfileUnavailable& error) {
-        return Stop(App::ExitDataFolder, std::string("cannot import the profile: ") + error.what());
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Global::BuildConfig::ValidateOrExit();
+    Network::OnlineConfig::ValidateOrExit();
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const App::ParseResult parsed = App::ParseCommandLine(arguments);
@@ -92,7 +84,7 @@ int main(int argc, char** argv) {
     }
     if (options.DataDir) Engine::DataFolder::SetOverride(*options.DataDir);
 
-    const bool scripted = options.Headless || options.ImportProfile;
+    const bool scripted = options.Headless || options.TransfersProfile();
     const auto logFile = scripted ? nullptr : OpenLogFile();
 
     std::filesystem::path dataFolder;
@@ -113,14 +105,20 @@ int main(int argc, char** argv) {
         return Stop(App::ExitDataFolder, error.what());
     }
 
-    if (options.ImportProfile) return ImportProfile(*options.ImportProfile);
-    if (const auto refusal = LoadProfile()) return Stop(App::ExitDataFolder, *refusal);
-    TOVAMI::GameUI::InstallGameTheme();
-
     std::error_code ec;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::filesystem::path content = App::ResolveContentDirectory(options, ec ? argv[0] : executable);
+
+    if (options.ImportProfile) return App::ImportProfile(*options.ImportProfile, content);
+    if (const auto refusal = LoadProfile()) return Stop(App::ExitDataFolder, *refusal);
+    if (options.ExportProfile) return App::ExportProfile(*options.ExportProfile, content);
+    TOVAMI::GameUI::InstallGameTheme();
+
+    if (!options.Headless) App::InstallRestart();
     const int code = options.Headless ? App::RunHeadless(options, content) : App::RunDesktop(options, content);
     if (logFile) Engine::Log::RemoveSink(logFile);
-    return code;
+    if (!App::RestartPending()) return code;
+    // Everything is saved; the new program takes the data folder over.
+    lock.reset();
+    return App::ExecuteSelf(argv);
 }

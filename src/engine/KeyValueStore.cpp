@@ -279,6 +279,17 @@ void WritePrivateFile(const fs::path& path, std::string_view bytes) {
     SyncFolder(FolderOf(path));
 }
 
+void ReplacePrivateFile(const fs::path& path, std::string_view bytes) {
+    const auto [temporary, fd] = CreateTemporary(path, TemporaryKinds[0]);
+    FillAndClose(fd, temporary, bytes);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw std::system_error(error, std::generic_category(), "rename " + temporary.string());
+    }
+    SyncFolder(FolderOf(path));
+}
+
 // --- file form ---------------------------------------------------------------------------------
 
 KeyValueStore::Entries KeyValueStore::ParseFile(std::string_view text) {

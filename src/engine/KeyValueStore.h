@@ -122,6 +122,10 @@ std::filesystem::path CorruptCopyPath(const std::filesystem::path& original);
 // Writes `bytes` as a new file at `path`, readable by the owner only (0600), forced to disk.
 // Throws std::system_error.
 void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes);
+// Writes `bytes` as the whole file at `path`, owner-only: a new temporary file beside it, forced to
+// disk, then renamed over it, so that a reader (another program, a file-sync tool) sees the old
+// file or the new one, never a part. Throws std::system_error.
+void ReplacePrivateFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The game's one store, "<data folder>/prefs.json", opened on first use.
 class PlayerPrefs {

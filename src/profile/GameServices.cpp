@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "gameplay/HitFeedback.h"
 #include "localisation/LanguageManager.h"
+#include "online/TapNetwork.h"
 #include "profile/CatalogueIndex.h"
 #include "profile/GameManager.h"
 #include "profile/GlobalNumericalSystem.h"
@@ -37,6 +38,8 @@ void Try(const char* what, F&& step) {
 }  // namespace
 
 GameServicesView GameServices::Install(Engine::Application& app) {
+    // The account platform first: the sign-in and its compliance callbacks may come at any time.
+    Try("The account platform cannot start", [] { Network::TapNetwork::InitSDK(); });
     Engine::Scene& kept = app.GetScenes().KeptScene();
     // Read once now, so that damaged settings are reported at start-up.
     GlobalSettings::CurrentSettings();
@@ -48,6 +51,7 @@ GameServicesView GameServices::Install(Engine::Application& app) {
     GameManager& manager = managerNode.AddComponent<GameManager>();
     Data::CatalogueIndex::LoadInto(manager);
     SettingsApplier& settings = managerNode.AddComponent<SettingsApplier>();
+    managerNode.AddComponent<Network::TapComplianceFocus>();
 
     Try("The keyword tables cannot be loaded", [] { Language::LanguageManager::LoadKeyword(); });
     GameUI::Global::Managers::UserAvatarManager::Init();

@@ -1,9 +1,10 @@
 #pragma once
 // The services every scene of the game expects, made once per application on kept objects: the
-// game manager with the catalogue index, the settings applied to the engine, the currencies,
-// interface sounds, popups over every scene, the keyword tables and the avatar catalogue; also
-// the unlock check of hit sounds and the answer to a tampered value (a popup, then quit). The
-// program installs them before its first scene, a real play included.
+// account platform (started first), the game manager with the catalogue index, the settings
+// applied to the engine, the currencies, interface sounds, popups over every scene, the keyword
+// tables and the avatar catalogue; also focus changes reported to the play-time compliance
+// service, the unlock check of hit sounds and the answer to a tampered value (a popup, then
+// quit). The program installs them before its first scene, a real play included.
 
 namespace TOVAMI::Engine {
 class Application;

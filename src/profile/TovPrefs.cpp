@@ -69,16 +69,6 @@ std::optional<std::string> StringEntry(const KeyValueStore::Entries& entries, st
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// "2025-01-31 20:00 (UTC+8)": the stamp of a record as its wall clock reads.
-std::string StampText(std::int64_t stamp) {
-    const std::time_t seconds = static_cast<std::time_t>(stamp / 1000);
-    std::tm parts{};
-    if (!::gmtime_r(&seconds, &parts)) return std::to_string(stamp);
-    char buffer[40];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M (UTC+8)", &parts);
-    return buffer;
-}
-
 // Keeps a record's text as "<folder>/xlrxjkiworzg.<what>-<UTC time>", owner-only. Empty path, and
 // a log line, when it cannot be written.
 fs::path KeepRecordText(const KeyValueStore& store, const std::string& text, std::string_view what) {
@@ -217,7 +207,16 @@ void TovPrefs::SavePrefsLocal() {
     OpenStore().SetStrings({{PrefsKey, encoded}, {KeyCheckKey, CurrentKeyCheck()}});
 }
 
-fs::path TovPrefs::ImportProfile(const fs::path& file) {
+std::string TovPrefs::StampText(std::int64_t stamp) {
+    const std::time_t seconds = static_cast<std::time_t>(stamp / 1000);
+    std::tm parts{};
+    if (!::gmtime_r(&seconds, &parts)) return std::to_string(stamp);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M (UTC+8)", &parts);
+    return buffer;
+}
+
+TovPrefsData TovPrefs::ReadProfileFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ProfileUnavailable("cannot read " + file.string());
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -241,14 +240,19 @@ fs::path TovPrefs::ImportProfile(const fs::path& file) {
     if (!record)
         throw ProfileUnavailable(file.string() + " holds no profile this build can read (" + reason +
                                  "): it is damaged, or was saved by a build with another cipher key");
+    return std::move(*record);
+}
 
+fs::path TovPrefs::ImportProfile(const fs::path& file) { return ImportProfile(ReadProfileFile(file)); }
+
+fs::path TovPrefs::ImportProfile(TovPrefsData record) {
     KeyValueStore& store = OpenStore();
     fs::path kept;
     if (store.TypeOf(PrefsKey) == KeyValueType::String && !store.GetString(PrefsKey).empty()) {
         kept = KeepRecordText(store, store.GetString(PrefsKey), "replaced");
         if (kept.empty()) throw ProfileUnavailable("the profile it would replace cannot be kept; nothing was changed");
     }
-    ReplacePrefsLocal(std::move(*record));
+    ReplacePrefsLocal(std::move(record));
     if (!store.IsWritten())
         throw ProfileUnavailable("the imported profile cannot be written to " + store.RealPath().string());
     return kept;

@@ -92,13 +92,20 @@ public:
     // for the same key and IV, and telling nothing about them.
     static std::string KeyCheck(std::string_view key, std::string_view iv);
 
-    // Makes the record in `file` the profile and stores it at once (forced to disk). The file
-    // holds a record's stored text (a kept copy) or the bytes that text encodes (a cloud-save
-    // file). The record it replaces, if any, is kept as "xlrxjkiworzg.replaced-<UTC time>"
-    // beside the store; returns that path (empty when there was none). Throws
-    // ProfileUnavailable, changing nothing, when the file cannot be read, holds no record this
-    // build can decode, or the store cannot be read.
+    // The record in `file`: a record's stored text (a kept copy) or the bytes that text encodes
+    // (a cloud-save file). Throws ProfileUnavailable saying why when the file cannot be read or
+    // holds no record this build can decode.
+    static TovPrefsData ReadProfileFile(const std::filesystem::path& file);
+    // Makes `record` the profile, as a cloud save is adopted (ReplacePrefsLocal), after keeping
+    // the record it replaces, if any, as "xlrxjkiworzg.replaced-<UTC time>" beside the store;
+    // returns that path (empty when there was none). Throws ProfileUnavailable, changing
+    // nothing, when the store cannot be read or the old record cannot be kept.
+    static std::filesystem::path ImportProfile(TovPrefsData record);
+    // ImportProfile of ReadProfileFile(file).
     static std::filesystem::path ImportProfile(const std::filesystem::path& file);
+
+    // "2025-01-31 20:00 (UTC+8)": a record's stamp as its wall clock reads.
+    static std::string StampText(std::int64_t lastSaveTimestamp);
 
     // Forgets the live record: the next access loads it again (tests, or after the engine store
     // was reopened on another folder).

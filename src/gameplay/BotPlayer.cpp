@@ -101,7 +101,7 @@ std::optional<SessionPlacement> SessionPlacement::Capture() {
 
     std::optional<CameraParts> camera;
     if (const CameraManager* manager = CameraManager::Instance(); manager && manager->_data) {
-        camera.emplace();
+        camera = CameraParts{};
         camera->Events = *manager->_data;
         const Engine::Camera& target = manager->Parts().targetCamera;
         const Engine::Node& node = target.GetNode();

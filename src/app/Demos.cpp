@@ -4,6 +4,7 @@
 
 #include "app/EngineDemo.h"
 #include "app/UiDemo.h"
+#include "app/VideoDemo.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioEngine.h"
@@ -48,6 +49,7 @@ constexpr Demo Demos[] = {
     {"engine", &BuildEngineDemo},
     {"ui", &BuildUiShowcase},
     {"card", &BuildTestCard},
+    {"video", &BuildVideoDemo},
 };
 }  // namespace
 

@@ -236,8 +236,8 @@ public:
 
     // Uploads decoded pixels.
     virtual std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) = 0;
-    // A texture whose pixels are replaced often (video frames), without mipmaps; transparent black
-    // until the first UpdateTexture.
+    // A texture whose pixels are replaced often (video frames), without mipmaps; what it shows
+    // before the first UpdateTexture is undefined.
     virtual std::shared_ptr<Texture> CreateDynamicTexture(int width, int height, std::string name) {
         return std::make_shared<Texture>(width, height, std::move(name));
     }

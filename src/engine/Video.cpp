@@ -23,8 +23,7 @@ constexpr int kFrameBits = 40;
 constexpr std::uint64_t kFrameMask = (std::uint64_t{1} << kFrameBits) - 1;
 constexpr std::uint32_t kGenerationMask = (std::uint32_t{1} << 24) - 1;
 constexpr std::uint32_t kNoGeneration = ~std::uint32_t{0};
-// Frame times are stored rounded to the container's tick: a time a hair before a frame's start,
-// from arithmetic on the same value, still counts as that frame.
+// A time a hair before a frame's start, from arithmetic on the same value, still counts as that frame.
 constexpr double kTimeSlack = 1e-9;
 }  // namespace
 
@@ -37,7 +36,9 @@ VideoClip::VideoClip(std::string name, std::filesystem::path file, VideoInfo inf
 
 std::int64_t VideoClip::FrameAt(double seconds) const {
     const auto& times = info_.FrameTimes;
-    const auto after = std::upper_bound(times.begin(), times.end(), seconds + kTimeSlack);
+    // Stored times are rounded to the container's tick (WebM: 1 ms, so the third frame of 30 per
+    // second starts at 0.067, not 0.0667): a frame is due within half a tick of its start.
+    const auto after = std::upper_bound(times.begin(), times.end(), seconds + std::max(kTimeSlack, info_.Tick / 2));
     return std::max<std::int64_t>(0, (after - times.begin()) - 1);
 }
 
@@ -370,8 +371,10 @@ void VideoPlayer::RequestSeek(std::int64_t frame) {
 
 void VideoPlayer::ReleaseDecoding() {
     if (!decoding_) return;
-    // A running job sees this and ends; it holds the state (and the stream) until then.
+    // A running job sees this and ends; it holds the state (and the stream) until then. Closing
+    // the decoder joins its threads and the pictures are megabytes: that goes to a worker too.
     decoding_->Cancelled.store(true, std::memory_order_relaxed);
+    App().GetResources().Jobs().Schedule([last = std::move(decoding_)](JobContext&) {});
     decoding_.reset();
     shownInSeek_ = false;
 }

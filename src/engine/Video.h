@@ -61,6 +61,7 @@ struct VideoInfo {
     std::vector<std::int64_t> KeyFrames;  // frames decoding can start at, rising (the first is 0)
     double Length = 0;                    // the end of the last frame, seconds
     double Origin = 0;                    // the container's time of frame 0, seconds (for its decoder)
+    double Tick = 0;                      // the step the container stores times in, seconds
     std::string Codec;                    // "vp9": for messages
 };
 

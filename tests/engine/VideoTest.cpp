@@ -378,6 +378,26 @@ TEST(VideoPlayer, HeadlessRunsShowTheSameFramesWhateverTheWorkersSpeed) {
     EXPECT_EQ(run(0, true).first, quick.first);
 }
 
+TEST(VideoPlayer, AClipShownAtItsOwnFrameRateShowsEveryFrame) {
+    // WebM keeps times in whole milliseconds: frame 2 of 30 per second starts at 0.067 s, a hair
+    // after the display's 2/30 s. It is due all the same.
+    Folder folder;
+    WriteNumberedClip(folder.Path() / "Video/Numbers", {.Sound = false});
+    Headless::HeadlessOptions options;
+    options.Fps = 30;
+    options.ContentDirectory = folder.Path();
+    Headless::HeadlessHost host(options);
+    auto& player = host.App().GetScenes().ActiveScene().CreateNode("Player").AddComponent<VideoPlayer>();
+    player.SetClip(Resources::Load<VideoClip>("Video/Numbers"));
+    player.Play();
+    // The first frame after Play is 1/30 s into the clip.
+    for (int frame = 1; frame < 60; ++frame) {
+        host.Step();
+        ASSERT_EQ(player.ShownFrame(), frame);
+    }
+    EXPECT_EQ(player.DroppedFrames(), 0);
+}
+
 // ---- the desktop's frame loop ----------------------------------------------------------------
 
 TEST(VideoPlayer, OnTheDesktopNoFrameWaitsForTheDecoder) {
@@ -422,6 +442,8 @@ TEST(VideoClip, BrokenFilesFailToLoadWithAClearReason) {
         std::string bytes(static_cast<std::size_t>(size), '\0');
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         writeBroken("Cut", bytes.substr(0, bytes.size() * 6 / 10));
+        for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) bytes[i] = static_cast<char>(i * 7);
+        writeBroken("Damaged", bytes);
     }
     writeBroken("Text", "This is not a video at all, only a few words of text.\n");
     writeBroken("Empty", "");
@@ -429,7 +451,8 @@ TEST(VideoClip, BrokenFilesFailToLoadWithAClearReason) {
         const char* Path;
         const char* Reason;
     };
-    for (const Case c : {Case{"Video/Cut", "cut off"}, Case{"Video/Text", "not a video file"}, Case{"Video/Empty", "not a video file"}}) {
+    for (const Case c : {Case{"Video/Cut", "cut off"}, Case{"Video/Damaged", "damaged"}, Case{"Video/Text", "not a video file"},
+                         Case{"Video/Empty", "not a video file"}}) {
         SCOPED_TRACE(c.Path);
         ScopedLogCapture log;
         EXPECT_EQ(Resources::Load<VideoClip>(c.Path), nullptr);

@@ -282,6 +282,7 @@ VideoProbe VideoDecoder::Probe(const std::filesystem::path& file, int sampleRate
 
     std::sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.Pts < b.Pts; });
     info.Origin = Seconds(packets.front().Pts, stream.time_base);
+    info.Tick = av_q2d(stream.time_base);
     info.FrameTimes.reserve(packets.size());
     for (std::size_t i = 0; i < packets.size(); ++i) {
         info.FrameTimes.push_back(Seconds(packets[i].Pts, stream.time_base) - info.Origin);
@@ -296,14 +297,15 @@ VideoProbe VideoDecoder::Probe(const std::filesystem::path& file, int sampleRate
     }
     info.Length = info.FrameTimes.back() + last;
 
-    // A file cut short still opens: its container declares more than its tracks hold.
+    // A file cut short still opens, and the demuxer stops at damage it cannot step over: the
+    // container then declares more than its tracks hold.
     if (input->duration != AV_NOPTS_VALUE) {
         const double declared = static_cast<double>(input->duration) / AV_TIME_BASE;
         double end = info.Origin + info.Length;
         if (sound) end = std::max(end, sound->End());
         const double startTime = input->start_time != AV_NOPTS_VALUE ? static_cast<double>(input->start_time) / AV_TIME_BASE : 0;
         if (end - startTime + std::max(2 * last, 0.1) < declared)
-            throw VideoError(Format("the file is cut off: it holds %.2f s of the %.2f s it declares", end - startTime, declared));
+            throw VideoError(Format("the file is cut off or damaged: it holds %.2f s of the %.2f s it declares", end - startTime, declared));
     }
     if (sound) probe.Sound = sound->Take(info.Origin);
     return probe;

@@ -1023,8 +1023,7 @@ std::shared_ptr<Texture> GlRenderer::CreateTexture(const Image& image, std::stri
 
 std::shared_ptr<Texture> GlRenderer::CreateDynamicTexture(int width, int height, std::string name) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("CreateDynamicTexture: empty size");
-    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    return impl_->MakeTexture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, clear.data(), std::move(name), false);
+    return impl_->MakeTexture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, std::move(name), false);
 }
 
 void GlRenderer::UpdateTexture(Texture& texture, const Image& image) {

@@ -142,7 +142,10 @@ struct VideoPlayer::SpeedSound {
 
 VideoPlayer::VideoPlayer() = default;
 
-VideoPlayer::~VideoPlayer() { ReleaseDecoding(); }
+VideoPlayer::~VideoPlayer() {
+    // Hiding stopped it already (OnDisable), unless it never ran; a job still running ends soon.
+    if (decoding_) decoding_->Cancelled.store(true, std::memory_order_relaxed);
+}
 
 double VideoPlayer::Now() const { return App().GetTime().RealtimeSinceStartup(); }
 
@@ -375,7 +378,6 @@ void VideoPlayer::ReleaseDecoding() {
     // the decoder joins its threads and the pictures are megabytes: that goes to a worker too.
     decoding_->Cancelled.store(true, std::memory_order_relaxed);
     App().GetResources().Jobs().Schedule([last = std::move(decoding_)](JobContext&) {});
-    decoding_.reset();
     shownInSeek_ = false;
 }
 
@@ -422,10 +424,7 @@ void VideoPlayer::SyncSound() {
         source_ = std::make_unique<Audio::AudioSource>(audio->GetMixer());
         source_->SetVolume(volume_);
     }
-    if (sourceClip_ != sound) {
-        source_->SetClip(sound);
-        sourceClip_ = sound;
-    }
+    if (source_->Clip() != sound) source_->SetClip(sound);
     const auto position = static_cast<std::int64_t>(
         std::llround(time_ / static_cast<double>(speed_) * static_cast<double>(sound->Frequency())));
     if (position >= sound->Samples()) {

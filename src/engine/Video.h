@@ -6,7 +6,9 @@
 // the mixer's rate (splash clips last seconds). A VideoPlayer plays one on its own clock: the
 // frame loop's real time (unscaled) times the playback speed, so the frame due at a moment is a
 // function of that moment only. Its pictures are decoded on the worker pool a few frames ahead
-// and uploaded on the main thread into the player's texture; its sound plays through the mixer.
+// and uploaded on the main thread into the player's texture; its sound plays through the mixer,
+// started with the picture at the same moment of the clip (over a clip of seconds the sound
+// card's clock and the frame clock do not drift apart noticeably, so neither follows the other).
 //
 // The frame shown:
 //   desktop   the newest decoded frame at or before the due one; a frame loop that runs ahead
@@ -247,7 +249,6 @@ private:
 
     float volume_ = 1;
     std::unique_ptr<Audio::AudioSource> source_;
-    Audio::ClipPtr sourceClip_;
     std::shared_ptr<SpeedSound> speedSound_;  // the sound resampled for speed_ ≠ 1
     bool soundWaiting_ = false;               // for speedSound_ to be ready
 };

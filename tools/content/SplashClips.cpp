@@ -441,8 +441,8 @@ void WriteSplashClips(const fs::path& source, const fs::path& folder, const fs::
     const json& logoSpec = spec.at("logo");
     auto logo = std::make_shared<Logo>();
     logo->Seconds = logoSpec.at("seconds").get<double>();
-    logo->Letters = RenderText(fonts, {logoSpec.at("title").get<std::string>(), "en", true, 104, 28, 1, kWidth, 130}, true);
-    logo->Subtitle = RenderText(fonts, {logoSpec.at("subtitle").get<std::string>(), "en", true, 26, 14, 1, kWidth, 60}, false)[0];
+    logo->Letters = RenderText(fonts, {.Text = logoSpec.at("title").get<std::string>(), .Language = "en", .Bold = true, .Size = 104, .LetterSpacing = 28, .Height = 130}, true);
+    logo->Subtitle = RenderText(fonts, {.Text = logoSpec.at("subtitle").get<std::string>(), .Language = "en", .Bold = true, .Size = 26, .LetterSpacing = 14, .Height = 60}, false)[0];
     jobs.push_back({folder / (logoSpec.at("file").get<std::string>() + format.Extension), CacheKey(logoSpec.dump() + formatName),
                     [logo, format](const fs::path& file) {
                         WriteClip(file, logo->Seconds, [&](double t) { return DrawLogoFrame(*logo, t); }, LogoSound(logo->Seconds), format);
@@ -455,8 +455,8 @@ void WriteSplashClips(const fs::path& source, const fs::path& folder, const fs::
         const std::string script = text.at("text").get<std::string>();
         std::string body;
         for (const auto& line : text.at("lines")) body += (body.empty() ? "" : "\n") + line.get<std::string>();
-        advisory->Title = RenderText(fonts, {text.at("title").get<std::string>(), script, true, 50, 6, 1, kWidth, 90}, false)[0];
-        advisory->Body = RenderText(fonts, {body, script, false, 34, 1, 1.75f, 1120, 300}, false)[0];
+        advisory->Title = RenderText(fonts, {.Text = text.at("title").get<std::string>(), .Language = script, .Bold = true, .Size = 50, .LetterSpacing = 6, .Height = 90}, false)[0];
+        advisory->Body = RenderText(fonts, {.Text = body, .Language = script, .Size = 34, .LetterSpacing = 1, .LineSpacing = 1.75f, .Width = 1120, .Height = 300}, false)[0];
         jobs.push_back({folder / (advisorySpec.at("file").get<std::string>() + "_" + language + format.Extension),
                         CacheKey(language + text.dump() + advisorySpec.at("seconds").dump() + formatName), [advisory, format](const fs::path& file) {
                             WriteClip(file, advisory->Seconds, [&](double t) { return DrawAdvisoryFrame(*advisory, t); },

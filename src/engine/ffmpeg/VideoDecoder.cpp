@@ -147,7 +147,8 @@ public:
 
     std::int64_t ReadFrame(Image* pixels) override {
         while (Decode()) {
-            const std::int64_t index = IndexAt(info_.FrameTimes, Seconds(frame_->best_effort_timestamp, timeBase_) - info_.Origin);
+            const std::int64_t pts = frame_->best_effort_timestamp;
+            const std::int64_t index = pts == AV_NOPTS_VALUE ? next_ : IndexAt(info_.FrameTimes, Seconds(pts, timeBase_) - info_.Origin);
             next_ = index + 1;
             if (index >= skipUntil_) {
                 if (pixels) Convert(*pixels);

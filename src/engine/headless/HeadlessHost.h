@@ -1,7 +1,8 @@
 #pragma once
 // The deterministic host: an application on a virtual clock that steps exactly 1/fps per frame,
 // with scripted input, a recording renderer, a size-only image decoder, a video decoder that reads
-// clips' timing and sound (pictures on request) and the silent audio device. Tests read like step scripts:
+// clips' timing and sound (pictures on request) and the silent audio device. Tests read like step
+// scripts:
 //
 //   HeadlessHost host;                         // 60 fps, 1920 × 1080
 //   host.Input().Tap(0.5, 0, {960, 540});

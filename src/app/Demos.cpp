@@ -5,6 +5,7 @@
 #include "app/EngineDemo.h"
 #include "app/OnlineDemo.h"
 #include "app/UiDemo.h"
+#include "app/VideoDemo.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioEngine.h"
@@ -51,6 +52,7 @@ constexpr Demo Demos[] = {
     {"card", &BuildTestCard},
     {"gift", &BuildGiftDemo},
     {"login", &BuildLoginDemo},
+    {"video", &BuildVideoDemo},
 };
 }  // namespace
 

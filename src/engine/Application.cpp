@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Renderers.h"
 #include "engine/Resources.h"
+#include "engine/Video.h"
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioEngine.h"
 
@@ -63,6 +64,7 @@ Application::Application(EngineServices services) : services_(std::move(services
             return decoded;
         },
         [](const std::shared_ptr<void>& decoded, const std::string&) { return std::static_pointer_cast<Audio::AudioClip>(decoded); });
+    RegisterVideoClipLoader(*resources_, services_.VideoDecoder, sampleRate);
     previous_ = currentApplication;
     currentApplication = this;
     TaskScheduler::SetCurrent(tasks_.get());

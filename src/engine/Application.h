@@ -37,6 +37,7 @@ namespace Audio {
 class AudioEngine;
 }
 class Camera;
+class IVideoDecoder;
 class Renderer;
 class ResourceManager;
 
@@ -48,6 +49,8 @@ struct EngineServices {
     IClock* Clock = nullptr;
     IRenderer* Renderer = nullptr;
     IImageDecoder* ImageDecoder = nullptr;
+    // Reads video clips (Video.h); null: clips do not load.
+    const IVideoDecoder* VideoDecoder = nullptr;
     IInputSource* InputSource = nullptr;
     std::filesystem::path ContentDirectory;  // root of Resources::Load paths
     Screen ScreenInfo;
@@ -83,6 +86,7 @@ public:
     // The audio engine, or null when the application runs without sound.
     Audio::AudioEngine* GetAudio() const { return audio_.get(); }
     const IImageDecoder* GetImageDecoder() const { return services_.ImageDecoder; }
+    const IVideoDecoder* GetVideoDecoder() const { return services_.VideoDecoder; }
     FrameLimiter& GetFrameLimiter() { return limiter_; }
     // The clock frames are timed by (monotonic seconds; for stopwatches that need real time
     // between frames, such as the chart clock). Game code reads frame times from GetTime().

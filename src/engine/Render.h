@@ -236,6 +236,15 @@ public:
 
     // Uploads decoded pixels.
     virtual std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) = 0;
+    // A texture whose pixels are replaced often (video frames), without mipmaps; what it shows
+    // before the first UpdateTexture is undefined.
+    virtual std::shared_ptr<Texture> CreateDynamicTexture(int width, int height, std::string name) {
+        return std::make_shared<Texture>(width, height, std::move(name));
+    }
+    // Replaces every pixel of a dynamic texture with `image` of the texture's size, rows from the
+    // top, alpha premultiplied (opaque pictures, such as video frames, need nothing). Throws
+    // std::invalid_argument on a size mismatch.
+    virtual void UpdateTexture(Texture& /*texture*/, const Image& /*image*/) {}
 
     // Text in the 2D pass; MeasureText gives the size the text takes (in pixels) when laid out
     // with the draw's settings, wrapping at ScreenRect's width when Wrap is on.

@@ -28,6 +28,7 @@
 #include "UiArt.h"
 #include "Png.h"
 #include "Sounds.h"
+#include "SplashClips.h"
 #include "Synth.h"
 #include "profile/CatalogueIndex.h"
 #include "profile/LevelData.h"
@@ -363,7 +364,7 @@ int main(int argc, char** argv) {
         const Options options = ParseOptions(argc, argv);
         const json catalogue = json::parse(ReadText(options.Source / "Sources/Catalogue.json"));
         // Generated folders are rebuilt whole, so removed sources leave nothing behind.
-        for (const char* folder : {"Levels", "Skins", "Textures", "Sounds/Music", "Sounds/HitSounds", "DataAssets"}) fs::remove_all(options.Out / folder);
+        for (const char* folder : {"Levels", "Skins", "Textures", "Sounds/Music", "Sounds/HitSounds", "DataAssets", "Video"}) fs::remove_all(options.Out / folder);
         fs::create_directories(options.Work / "cache");
         CopyStatic(options);
         fs::create_directories(options.Out / "Languages/Tips");
@@ -404,6 +405,7 @@ int main(int argc, char** argv) {
         BuildPictures(options, catalogue);
         WriteHudPictures(options.Out / "Textures/Gameplay");
         WriteUiPictures(options.Out / "Textures/UI");
+        WriteSplashClips(options.Source / "Sources/Splash.json", options.Out / "Video", options.Work / "cache");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

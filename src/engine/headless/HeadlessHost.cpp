@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Resources.h"
+#include "engine/ffmpeg/VideoDecoder.h"
 #include "engine/headless/HeadlessAudio.h"
 
 namespace TOVAMI::Engine::Headless {
@@ -13,6 +14,10 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : fps_(options.Fps > 0 ? opt
     services.Clock = &clock_;
     services.Renderer = &renderer_;
     services.ImageDecoder = &decoder_;
+    if (options.Video) {
+        video_ = std::make_unique<Ffmpeg::VideoDecoder>(Ffmpeg::VideoDecoderOptions{.Pixels = options.VideoPixels});
+        services.VideoDecoder = video_.get();
+    }
     services.InputSource = front_ ? front_.get() : static_cast<IInputSource*>(&input_);
     services.ContentDirectory = std::move(options.ContentDirectory);
     services.ScreenInfo = options.ScreenInfo;

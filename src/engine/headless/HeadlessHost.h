@@ -1,7 +1,8 @@
 #pragma once
 // The deterministic host: an application on a virtual clock that steps exactly 1/fps per frame,
-// with scripted input, a recording renderer, a size-only image decoder and the silent audio
-// device. Tests read like step scripts:
+// with scripted input, a recording renderer, a size-only image decoder, a video decoder that reads
+// clips' timing and sound (pictures on request) and the silent audio device. Tests read like step
+// scripts:
 //
 //   HeadlessHost host;                         // 60 fps, 1920 × 1080
 //   host.Input().Tap(0.5, 0, {960, 540});
@@ -34,6 +35,10 @@ struct HeadlessOptions {
     std::filesystem::path ContentDirectory;  // Resources root
     Screen ScreenInfo;                       // 1920 × 1080 at 96 dpi by default
     bool Audio = true;                       // a silent audio device that advances with the frames
+    // Video clips load with their real timing and sound; their pictures are decoded only with
+    // VideoPixels (tests of the pictures): headless runs draw nothing.
+    bool Video = true;
+    bool VideoPixels = false;
     // Optional: builds the source the application reads, in front of the scripted input. Called
     // once, before the application exists (so it may load a script into `scripted`); an exception
     // leaves the constructor. A null result leaves the scripted input as the source.
@@ -74,6 +79,7 @@ private:
     ScriptedInput input_;
     RecordingRenderer renderer_;
     HeadlessImageDecoder decoder_;
+    std::unique_ptr<IVideoDecoder> video_;
     HeadlessAudioDevice* audio_ = nullptr;  // owned by the application's audio engine
     std::unique_ptr<IInputSource> front_;   // before app_: outlives the application that polls it
     std::unique_ptr<Application> app_;

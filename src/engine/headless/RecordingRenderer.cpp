@@ -1,6 +1,7 @@
 #include "engine/headless/RecordingRenderer.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/ui/Text.h"
 
@@ -110,6 +111,17 @@ float RecordingRenderer::FittedFontSize(const TextDraw& draw) { return UI::Monos
 std::shared_ptr<Texture> RecordingRenderer::CreateTexture(const Image& image, std::string name) {
     ++textures_;
     return std::make_shared<Texture>(image.Width, image.Height, std::move(name));
+}
+
+std::shared_ptr<Texture> RecordingRenderer::CreateDynamicTexture(int width, int height, std::string name) {
+    ++textures_;
+    return std::make_shared<Texture>(width, height, std::move(name));
+}
+
+void RecordingRenderer::UpdateTexture(Texture& texture, const Image& image) {
+    if (image.Width != texture.Width() || image.Height != texture.Height())
+        throw std::invalid_argument("UpdateTexture: the image does not match the texture \"" + texture.Name() + "\"");
+    ++updates_;
 }
 
 std::string RecordingRenderer::Describe() const {

@@ -34,6 +34,9 @@ public:
     void DrawUi(const UiDraw& draw) override;
     void EndFrame() override;
     std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) override;
+    std::shared_ptr<Texture> CreateDynamicTexture(int width, int height, std::string name) override;
+    // Counts the update; the pixels are not kept.
+    void UpdateTexture(Texture& texture, const Image& image) override;
     // Texts are measured with the UI's monospace stand-in for a font (UI::MonospaceMeasure).
     Vector2 MeasureText(const TextDraw& draw) override;
     float FittedFontSize(const TextDraw& draw) override;
@@ -43,6 +46,7 @@ public:
     const std::vector<CameraView>& LastCameras() const { return lastCameras_; }
     long long FramesRendered() const { return frames_; }
     int TexturesCreated() const { return textures_; }
+    int TextureUpdates() const { return updates_; }
     // The last frame as text, one draw per line with fixed precision (stable across runs).
     std::string Describe() const;
 
@@ -58,6 +62,7 @@ private:
     int camera_ = -1;
     long long frames_ = 0;
     int textures_ = 0;
+    int updates_ = 0;
 };
 
 }  // namespace TOVAMI::Engine::Headless

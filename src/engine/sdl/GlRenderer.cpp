@@ -334,7 +334,8 @@ struct GlRenderer::Impl {
     std::vector<Pass> Passes;
     RenderStats Stats, LastStats;
     GlFrameTimings LastTimings;
-    int Uploads = 0;
+    int Uploads = 0;  // since the last frame's statistics: video frames are uploaded before BeginFrame
+    std::vector<std::uint8_t> FlipScratch;  // UpdateTexture's rows, bottom first
 
     // property ids
     int YAdded = ShaderProperty::ToId("_YAdded");
@@ -826,7 +827,6 @@ void GlRenderer::BeginFrame(const FrameInfo& frame) {
     r.FrameStart = ThreadCpuSeconds();
     r.Frame = frame;
     r.Stats = RenderStats{};
-    r.Uploads = 0;
     r.InCamera = r.InOverlay = false;
     r.Items.clear();
     r.LineVertices.clear();
@@ -988,6 +988,7 @@ void GlRenderer::EndFrame() {
     r.Texts.EndFrame(r.Frame.FrameCount);
     const double done = ThreadCpuSeconds();
     r.Stats.TextureUploads = r.Uploads;
+    r.Uploads = 0;
     r.Stats.CpuSeconds = done - r.FrameStart;
     r.LastStats = r.Stats;
     r.LastTimings.RecordSeconds = recorded - r.FrameStart;
@@ -1018,6 +1019,28 @@ std::shared_ptr<Texture> GlRenderer::CreateTexture(const Image& image, std::stri
     }
     return impl_->MakeTexture(image.Width, image.Height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data(),
                               std::move(name), true);
+}
+
+std::shared_ptr<Texture> GlRenderer::CreateDynamicTexture(int width, int height, std::string name) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("CreateDynamicTexture: empty size");
+    return impl_->MakeTexture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, std::move(name), false);
+}
+
+void GlRenderer::UpdateTexture(Texture& texture, const Image& image) {
+    Impl& r = *impl_;
+    const auto* gl = dynamic_cast<const GlTexture*>(&texture);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;
+    if (!gl || image.Width != texture.Width() || image.Height != texture.Height() ||
+        image.Pixels.size() != rowBytes * static_cast<std::size_t>(image.Height))
+        throw std::invalid_argument("UpdateTexture: the image does not match the texture \"" + texture.Name() + "\"");
+    // Bottom row first, as CreateTexture stores them; a plain copy, the alpha is already premultiplied.
+    r.FlipScratch.resize(image.Pixels.size());
+    for (int y = 0; y < image.Height; ++y)
+        std::memcpy(r.FlipScratch.data() + rowBytes * static_cast<std::size_t>(y),
+                    image.Pixels.data() + rowBytes * static_cast<std::size_t>(image.Height - 1 - y), rowBytes);
+    glBindTexture(GL_TEXTURE_2D, gl->Id());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.Width, image.Height, GL_RGBA, GL_UNSIGNED_BYTE, r.FlipScratch.data());
+    ++r.Uploads;
 }
 
 std::shared_ptr<Texture> GlRenderer::CreateRenderTexture(int width, int height, std::string name) {

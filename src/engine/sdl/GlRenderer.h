@@ -61,6 +61,8 @@ public:
     void EndFrame() override;
 
     std::shared_ptr<Texture> CreateTexture(const Image& image, std::string name) override;
+    std::shared_ptr<Texture> CreateDynamicTexture(int width, int height, std::string name) override;
+    void UpdateTexture(Texture& texture, const Image& image) override;
     std::shared_ptr<Texture> CreateRenderTexture(int width, int height, std::string name) override;
     void CaptureScreen(Texture& target) override;
     std::shared_ptr<Texture> BlurTexture(const Texture& source, int steps, float radius) override;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/ffmpeg/VideoDecoder.h"
 #include "engine/sdl/SdlAudioDevice.h"
 #include "engine/ui/UiServices.h"
 
@@ -20,6 +21,7 @@ SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {
     GlRendererOptions rendererOptions;
     rendererOptions.DefaultFont = fontOverride && *fontOverride ? fontOverride : window_->Settings().Font;
     renderer_ = std::make_unique<GlRenderer>(std::move(rendererOptions));
+    video_ = std::make_unique<Ffmpeg::VideoDecoder>();
     // Links and the clipboard of the widgets go through the desktop.
     UI::UiServices::SetUrlOpener([](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open " + url + ": " + SDL_GetError());
@@ -44,6 +46,7 @@ EngineServices SdlHost::Services() {
     services.Clock = clock_;
     services.Renderer = renderer_.get();
     services.ImageDecoder = &decoder_;
+    services.VideoDecoder = video_.get();
     services.InputSource = &input_;
     services.ContentDirectory = options_.ContentDirectory;
     services.ScreenInfo = window_->ScreenInfo();

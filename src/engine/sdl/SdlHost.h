@@ -69,6 +69,7 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<GlRenderer> renderer_;
     SdlImageDecoder decoder_;
+    std::unique_ptr<IVideoDecoder> video_;
     SdlInput input_;
     long long framesRun_ = 0;
     bool minimised_ = false;

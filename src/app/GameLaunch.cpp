@@ -12,7 +12,7 @@
 #include "gameplay/TestPlayLevel.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"
-#include "profile/GameServices.h"
+#include "app/GameServices.h"
 #include "profile/LevelDataHelper.h"
 #include "common/SceneDatabase.h"
 

@@ -13,7 +13,7 @@
 #include "online/TapNetwork.h"
 #include "online/TapUser.h"
 #include "online/platform/DesktopPlatform.h"
-#include "profile/GameServices.h"
+#include "app/GameServices.h"
 #include "profile/GlobalNumericalSystem.h"
 
 namespace TOVAMI::App {

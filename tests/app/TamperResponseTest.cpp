@@ -9,7 +9,7 @@
 #include "common/ScoreRecord.h"
 #include "engine/Log.h"
 #include "gameplay/HitFeedback.h"
-#include "profile/GameServices.h"
+#include "app/GameServices.h"
 #include "profile/GlobalNumericalSystem.h"
 #include "profile/GlobalSettings.h"
 #include "profile/GlobalUnlockSystem.h"

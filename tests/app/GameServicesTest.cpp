@@ -1,4 +1,4 @@
-#include "profile/GameServices.h"
+#include "app/GameServices.h"
 
 #include "common/PopupManager.h"
 #include "common/UISoundManager.h"

@@ -1,4 +1,4 @@
-#include "profile/GameServices.h"
+#include "app/GameServices.h"
 
 #include <exception>
 #include <string>

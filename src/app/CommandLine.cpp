@@ -30,6 +30,8 @@ std::string UsageText() {
     for (const std::string& name : DemoNames()) demos += (demos.empty() ? "" : ", ") + name;
     return "Usage: tovami [options]\n"
            "\n"
+           "Without options the game opens at its Home screen.\n"
+           "\n"
            "  --headless            run without a window on a virtual clock (deterministic)\n"
            "  --frames N            stop after N frames (headless default: 600)\n"
            "  --fps N               frames per second of the virtual clock (default 60); with\n"
@@ -51,8 +53,7 @@ std::string UsageText() {
            "  --content-dir DIR     read the game's content from DIR\n"
            "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
            "                        beside or above the program)\n"
-           "  --demo NAME           the demo scene to show: " + demos + "\n"
-           "                        (default: engine headless, card in a window)\n"
+           "  --demo NAME           show a demo scene instead of the game: " + demos + "\n"
            "  --windowed            open in a window (the mode is remembered between runs)\n"
            "  --fullscreen          open fullscreen; F11 or Alt+Enter switch while running\n"
            "  --screenshot FILE     write a PNG of the last frame when the run ends (with --frames)\n"

@@ -2,11 +2,13 @@
 
 #include "common/SceneDatabase.h"
 #include "gameplay/GameScene.h"
+#include "screens/CentralScene.h"
 
 namespace TOVAMI::App {
 
 void RegisterGameScenes(Engine::SceneManager& scenes) {
     using Global::SceneDatabase;
+    scenes.Register(SceneDatabase::Home.Name, GameUI::Central::BuildCentralScene);
     scenes.Register(SceneDatabase::Gameplay.Name, Gameplay::BuildGameScene);
 }
 

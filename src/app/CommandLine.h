@@ -29,6 +29,7 @@ struct ProgramOptions {
     std::optional<std::string> Level;                  // --level ID
     std::optional<Data::LevelHarder> Difficulty;       // --difficulty EZ|PL|RY|HC|ER
     std::optional<std::filesystem::path> PlayFolder;   // --play DIR
+    bool FromHome = false;                             // --from-home: ask for --level from the Home screen
     std::optional<Gameplay::BotMode> Bot;              // --bot perfect|none|offset:MS|random:SEED
     std::optional<std::filesystem::path> RecordInput;  // --record-input FILE
     std::optional<std::filesystem::path> ImportProfile;  // --import-profile FILE: replace the profile, then exit

@@ -58,7 +58,8 @@ int RunDesktopGame(const ProgramOptions& options, const std::filesystem::path& c
             // Another loading screen every time the game starts.
             GameUI::TransitionManager::SeedRandom(std::random_device{}());
             GameLaunch launch;
-            if (options.PlaysLevel()) code = launch.Start(app, options);
+            if (options.FromHome) code = PlayFromHome(app, *options.Level, *options.Difficulty, {});
+            else if (options.PlaysLevel()) code = launch.Start(app, options);
             else StartAtHome(app);
             if (code == 0) {
                 code = host.Run(app);

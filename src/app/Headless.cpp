@@ -102,14 +102,20 @@ int RunHeadlessGame(const ProgramOptions& options, const std::filesystem::path& 
         }
         Engine::Application& app = host->App();
         GameLaunch launch;
-        if (options.PlaysLevel()) code = launch.Start(app, options);
-        else StartAtHome(app);
+        // A journey from Home ends a second after it is back there, unless --frames says otherwise.
+        std::optional<long long> backHome;
+        if (options.FromHome)
+            code = PlayFromHome(app, *options.Level, *options.Difficulty, [&] { backHome = host->Frame() + fps; });
+        else if (options.PlaysLevel())
+            code = launch.Start(app, options);
+        else
+            StartAtHome(app);
         if (code == 0) {
             Engine::Log::Info(std::string(options.PlaysLevel() ? "headless play: " : "headless game: ") + std::to_string(fps) +
                               " fps");
             const long long frames =
                 options.Frames.value_or(options.PlaysLevel() ? PlaySafetySeconds * fps : DefaultHeadlessFrames);
-            while (host->Frame() < frames && !app.QuitRequested()) {
+            while (host->Frame() < frames && !app.QuitRequested() && !(backHome && !options.Frames && host->Frame() >= *backHome)) {
                 host->Step();
                 if (options.LogEvery > 0 && host->Frame() % options.LogEvery == 0)
                     Engine::Log::Info("frame " + std::to_string(host->Frame()) + ": " +

@@ -184,7 +184,7 @@ std::pair<CanvasGroup*, TransitionGameplay*> BuildCard(Engine::Node& canvas) {
     illustration.SetMaterial(edgeFade);
     TransitionIllus& fade = illustration.GetNode().AddComponent<TransitionIllus>();
     fade.targetImage = &illustration;
-    fade.left = 0.32f, fade.right = 0, fade.top = 0.08f, fade.bottom = 0.14f;
+    fade.left = 0.4f, fade.right = 0.04f, fade.top = 0.22f, fade.bottom = 0.3f;
 
     // Left: a glass slab with the level's texts.
     RectTransform& left = CreateUiNode(group.GetNode(), "Left");

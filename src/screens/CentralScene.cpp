@@ -54,8 +54,21 @@ std::shared_ptr<const Engine::Texture> Picture(const std::string& path) {
     return Engine::Resources::Load<Engine::Texture>(path);
 }
 
+std::string IconPath(std::string_view name) { return std::string(HomeArt::Folder) + std::string(name); }
+
+// The chapter whose picture the free-play card shows.
+std::string FeaturedChapterPicture() {
+    const auto* manager = TOVAMI::Global::GameManager::Instance();
+    if (!manager || manager->AllChaptersName.empty()) return {};
+    const std::string chapter = manager->AllChaptersName.count("Prelude") > 0 ? "Prelude" : manager->AllChaptersName.begin()->first;
+    return "Levels/[ INFO ]/Illustrations/" + chapter;
+}
+
+const std::string ShadePath = std::string(TransitionArt::Folder) + std::string(TransitionArt::Shade);
+constexpr const char* GlowPath = "Textures/Gameplay/Glow";
+
 std::shared_ptr<const Engine::Texture> Icon(std::string_view name) {
-    return Picture(std::string(HomeArt::Folder) + std::string(name));
+    return Picture(IconPath(name));
 }
 
 // An icon image that takes no touches; invisible when its picture is missing.
@@ -195,7 +208,7 @@ std::vector<Engine::ParticleSystem*> BuildBackground(Engine::Scene& scene) {
     skyRenderer.SetMesh(Engine::Mesh::Quad(96, 54));
     skyRenderer.SetSharedMaterial(Unlit("Central sky", Picture(theme.Art.Backdrop.Texture), Engine::BlendMode::Opaque, 1000));
 
-    const auto glow = Unlit("Central light", Picture("Textures/Gameplay/Glow"), Engine::BlendMode::Additive, 3000);
+    const auto glow = Unlit("Central light", Picture(GlowPath), Engine::BlendMode::Additive, 3000);
     std::vector<Engine::ParticleSystem*> systems;
     const auto add = [&](const char* name, Vector3 at, auto configure) {
         Engine::Node& node = rig.CreateChild(name);
@@ -425,7 +438,7 @@ Button& ModeCard(Engine::Node& parent, const char* name, std::string title, std:
         Image& shade = Build::AddImage(card.GetNode(), "Shade");
         shade.SetRaycastTarget(false);
         shade.GetRect().Stretch(4, 4, 4, 4);
-        shade.SetTexture(Picture(std::string(TransitionArt::Folder) + std::string(TransitionArt::Shade)));
+        shade.SetTexture(Picture(ShadePath));
         shade.GetNode().SetSiblingIndex(under++);
     }
     Image& disc = Build::AddImage(card.GetNode(), "IconDisc", {accent.r, accent.g, accent.b, 0.22f});
@@ -472,7 +485,7 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
     Image& backGround = Build::AddImage(parent, "HomeBackGround");
     backGround.GetRect().Stretch();
     backGround.SetRaycastTarget(false);
-    backGround.SetTexture(Picture(std::string(TransitionArt::Folder) + std::string(TransitionArt::Shade)));
+    backGround.SetTexture(Picture(ShadePath));
     backGround.SetAlpha(0);
 
     HomePanel& panel = AddPanelOn<HomePanel>(parent, "HomePanel");
@@ -533,11 +546,8 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
 
     // The ways into the game, on the right: free play large with a chapter's picture, story and
     // dan side by side, the store below.
-    std::shared_ptr<const Engine::Texture> chapterArt;
-    if (const auto* manager = TOVAMI::Global::GameManager::Instance(); manager && !manager->AllChaptersName.empty()) {
-        const std::string chapter = manager->AllChaptersName.count("Prelude") > 0 ? "Prelude" : manager->AllChaptersName.begin()->first;
-        chapterArt = Picture("Levels/[ INFO ]/Illustrations/" + chapter);
-    }
+    const std::string featured = FeaturedChapterPicture();
+    std::shared_ptr<const Engine::Texture> chapterArt = featured.empty() ? nullptr : Picture(featured);
     RectTransform& modes = CreateUiNode(content.GetNode(), "Modes");
     modes.Place(Anchor::Right, {-64, -48}, {780, 760});
     Button& freeMode = ModeCard(modes.GetNode(), "FreeMode", Label("central.home.freemode", "Free Play"),
@@ -582,6 +592,23 @@ CentralPanelBase& BuildPlaceholderPanel(Engine::Node& parent, const SceneName& s
     panel->Scene = scene;
     panel->Back = &page.Back;
     return *panel;
+}
+
+std::vector<std::shared_ptr<Engine::AsyncOperation>> PreloadCentralScene() {
+    const ThemeArt& art = Theme::Current().Art;
+    std::vector<std::string> pictures = {ShadePath, GlowPath, art.Backdrop.Texture, art.Panel.Texture, art.PanelRim.Texture,
+                                         art.Shadow.Texture, art.Control.Texture, art.ControlRim.Texture, art.FocusRing.Texture,
+                                         art.Pill.Texture, art.Knob.Texture, art.ChevronLeft.Texture, FeaturedChapterPicture(),
+                                         std::string(Global::Managers::UserAvatarManager::ImageFolder) +
+                                             Global::Managers::UserAvatarManager::GetUsingKey()};
+    for (std::string_view icon : {HomeArt::Play, HomeArt::Story, HomeArt::Dan, HomeArt::Store, HomeArt::Settings, HomeArt::Prism,
+                                  HomeArt::Fluidium})
+        pictures.push_back(IconPath(icon));
+    std::vector<std::shared_ptr<Engine::AsyncOperation>> loads;
+    for (const std::string& path : pictures)
+        if (!path.empty()) loads.push_back(Engine::Resources::LoadAsync<Engine::Texture>(path));
+    loads.push_back(Engine::Resources::LoadAsync<Engine::Audio::AudioClip>(MenuMusic::Clip));
+    return loads;
 }
 
 CentralSceneView BuildCentralScene(Engine::Scene& scene) {

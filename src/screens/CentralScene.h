@@ -3,7 +3,9 @@
 // stack, the settings button over them, a living background (drifting light, the menu music) and
 // the screen that ties them to the transitions.
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "common/SceneName.h"
 #include "engine/Scene.h"
@@ -36,6 +38,8 @@ struct CentralSceneView {
 
 // Builds the scene (the panels open when the manager starts: the one DoScene asked for).
 CentralSceneView BuildCentralScene(Engine::Scene& scene);
+// The pictures and the music the scene shows, loading on the workers (TransitionManager::SetPreload).
+std::vector<std::shared_ptr<Engine::AsyncOperation>> PreloadCentralScene();
 
 // A panel that only opens and closes, with a title and a way back (the chapter and level panels
 // until their own land).

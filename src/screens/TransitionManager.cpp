@@ -1,6 +1,7 @@
 #include "screens/TransitionManager.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "common/SceneDatabase.h"
@@ -37,6 +38,11 @@ std::vector<std::shared_ptr<Engine::AsyncOperation>>& PendingLoads() {
     return pending;
 }
 
+std::map<std::string, TransitionManager::Preload, std::less<>>& Preloads() {
+    static std::map<std::string, TransitionManager::Preload, std::less<>> preloads;
+    return preloads;
+}
+
 std::mt19937& Random() {
     static std::mt19937 random(DefaultSeed);
     return random;
@@ -65,6 +71,10 @@ void TransitionManager::ResetSceneName() {
 
 void TransitionManager::LoadBehind(std::shared_ptr<Engine::AsyncOperation> operation) {
     if (operation) PendingLoads().push_back(std::move(operation));
+}
+
+void TransitionManager::SetPreload(std::string sceneName, Preload preload) {
+    Preloads()[std::move(sceneName)] = std::move(preload);
 }
 
 int TransitionManager::RandomIndex(int count) {
@@ -136,6 +146,8 @@ std::shared_ptr<Engine::SceneLoadOperation> TransitionManager::StartLoad(const c
     std::vector<std::shared_ptr<Engine::AsyncOperation>> pending = std::move(PendingLoads());
     PendingLoads().clear();
     if (!load) return nullptr;
+    if (const auto preload = Preloads().find(scene.Name); preload != Preloads().end() && preload->second)
+        for (auto& operation : preload->second()) pending.push_back(std::move(operation));
     load->SetAllowSceneActivation(false);
     for (auto& operation : pending) load->WaitFor(std::move(operation));
     return load;

@@ -9,8 +9,10 @@
 // screen beneath is covered (SceneManager::CoverScreen: its ScreenRoots are suspended).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/SceneName.h"
@@ -74,6 +76,10 @@ public:
     // music, chart or illustration) before it may activate, so nothing loads on the main thread
     // once the scene is built.
     static void LoadBehind(std::shared_ptr<Engine::AsyncOperation> operation);
+    // What scene `sceneName` loads as it is built, started on the workers when its load starts,
+    // so that building it finds everything ready and holds up no frame.
+    using Preload = std::function<std::vector<std::shared_ptr<Engine::AsyncOperation>>()>;
+    static void SetPreload(std::string sceneName, Preload preload);
 
     // A uniform pick in [0, count) from the transitions' random sequence (backgrounds,
     // characters, tips, points); count ≥ 1. The sequence restarts from `seed`.

@@ -172,19 +172,19 @@ std::pair<CanvasGroup*, TransitionGameplay*> BuildCard(Engine::Node& canvas) {
     TransitionGameplay& card = group.GetNode().AddComponent<TransitionGameplay>();
     Image& background = Build::AddBackdrop(group.GetNode(), "BackGround");
 
-    // Right: the illustration, fading into the card at its left and bottom edges.
+    // Right: the illustration, fading into the card at its edges.
     RectTransform& right = CreateUiNode(group.GetNode(), "Right");
     right.Place(Anchor::StretchRight, {TransitionGameplay::RightDes, 0}, {1215, 0});
     Image& illustration = Build::AddImage(right.GetNode(), "Illustration");
     illustration.SetRaycastTarget(false);
-    illustration.GetRect().Place(Anchor::Right, {0, 40}, {1215, 683});
+    illustration.GetRect().Place(Anchor::Right, {0, 50}, {1215, 683});
     auto edgeFade = std::make_shared<Engine::Material>();
     edgeFade->Name = "Transition illustration";
     edgeFade->Shader = std::string(Engine::Shaders::EdgeFade);
     illustration.SetMaterial(edgeFade);
     TransitionIllus& fade = illustration.GetNode().AddComponent<TransitionIllus>();
     fade.targetImage = &illustration;
-    fade.left = 0.4f, fade.right = 0.04f, fade.top = 0.22f, fade.bottom = 0.3f;
+    fade.left = 0.25f, fade.right = 0.03f, fade.top = 0.3f, fade.bottom = 0.3f;
 
     // Left: a glass slab with the level's texts.
     RectTransform& left = CreateUiNode(group.GetNode(), "Left");
@@ -258,9 +258,9 @@ std::pair<CanvasGroup*, TransitionGameplay*> BuildCard(Engine::Node& canvas) {
         points.push_back(&point);
     }
 
-    // A character walking above the band, fading with the card.
+    // A character walking on the band below the texts, fading with the card.
     RectTransform& stage = CreateUiNode(group.GetNode(), "Character");
-    stage.Place(Anchor::BottomLeft, {612, 118}, {168, 168});
+    stage.Place(Anchor::BottomLeft, {404, 118}, {168, 168});
     FrameAnimation& walker = PixelCharacter(stage.GetNode(), TransitionArt::Characters[1], 168);
     walker.Play();
     Image& character = *walker.GetNode().GetComponent<Image>();

@@ -36,7 +36,9 @@ using namespace TOVAMI;
 using Clock = std::chrono::steady_clock;
 using TOVAMI::Global::SceneDatabase;
 
-double Millis(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double, std::milli>(to - from).count(); }
+double Millis(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -61,8 +63,10 @@ Figures Run(const std::filesystem::path& content, bool preload) {
     Global::GameServices::Install(app);
     GameUI::BuildTransitionManager(app);
     app.GetScenes().Register(SceneDatabase::Home.Name, GameUI::Central::BuildCentralScene);
-    GameUI::TransitionManager::SetPreload(SceneDatabase::Home.Name, preload ? GameUI::TransitionManager::Preload(GameUI::Central::PreloadCentralScene)
-                                                                            : GameUI::TransitionManager::Preload());
+    GameUI::TransitionManager::SetPreload(
+        SceneDatabase::Home.Name,
+        preload ? GameUI::TransitionManager::Preload(GameUI::Central::PreloadCentralScene)
+                : GameUI::TransitionManager::Preload());
     app.RunFrame();
 
     bool built = false;
@@ -127,9 +131,12 @@ int main(int argc, char** argv) {
             longest.push_back(figures.Longest);
             activation.push_back(figures.Activation);
         }
-        std::printf("loading screen into the central scene, %s, %d runs, medians\n",
-                    preload ? "pictures and music loaded behind the overlay" : "everything loaded by the builder", runs);
-        std::printf("  longest frame while the overlay shows         %8.2f ms (goal <= 16.67)\n", Median(longest));
+        std::printf(
+            "loading screen into the central scene, %s, %d runs, medians\n",
+            preload ? "pictures and music loaded behind the overlay" : "everything loaded by the builder",
+            runs);
+        std::printf("  longest frame while the overlay shows         %8.2f ms (goal <= 16.67)\n",
+                    Median(longest));
         std::printf("  the frame that builds the central scene       %8.2f ms\n", Median(activation));
     }
     Engine::PlayerPrefs::Close();

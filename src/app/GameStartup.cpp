@@ -24,7 +24,8 @@ namespace {
 // Home → the level → whatever the play leads to → Home again, on a kept object.
 class HomeJourney final : public Engine::Component {
 public:
-    void Begin(std::shared_ptr<Data::LevelData> level, Data::LevelHarder harder, std::function<void()> backHome) {
+    void Begin(std::shared_ptr<Data::LevelData> level, Data::LevelHarder harder,
+               std::function<void()> backHome) {
         Run(Journey(std::move(level), harder, std::move(backHome)));
     }
 
@@ -32,7 +33,8 @@ private:
     bool Showing(const Global::SceneName& scene) const {
         return App().GetScenes().ActiveScene().Name() == scene.Name && !App().GetScenes().IsScreenCovered();
     }
-    Engine::Task<> Journey(std::shared_ptr<Data::LevelData> level, Data::LevelHarder harder, std::function<void()> backHome) {
+    Engine::Task<> Journey(std::shared_ptr<Data::LevelData> level, Data::LevelHarder harder,
+                           std::function<void()> backHome) {
         co_await Engine::WaitUntil([this] { return Showing(SceneDatabase::Home); });
         co_await Engine::WaitSeconds(1);
         level->UsingLevelHarder = harder;
@@ -41,7 +43,8 @@ private:
         GameUI::TransitionManager::LoadBehind(Data::LevelDataHelper::LoadChartAsync(level, harder));
         GameUI::TransitionManager::LoadBehind(Data::LevelDataHelper::LoadMusicClip(level));
         GameUI::TransitionManager::DoScene(SceneDatabase::Gameplay, GameUI::TransitionType::Gameplay);
-        co_await Engine::WaitUntil([this] { return App().GetScenes().ActiveScene().Name() == SceneDatabase::Gameplay.Name; });
+        co_await Engine::WaitUntil(
+            [this] { return App().GetScenes().ActiveScene().Name() == SceneDatabase::Gameplay.Name; });
         co_await Engine::WaitUntil([this] { return Showing(SceneDatabase::Home); });
         Engine::Log::Info("Back at Home: frame " + std::to_string(App().GetTime().FrameCount()));
         if (backHome) backHome();
@@ -66,14 +69,20 @@ int PlayFromHome(Engine::Application& app, const std::string& identifier, Data::
     StartAtHome(app);
     std::shared_ptr<Data::LevelData> level = GameLaunch::FindLevel(identifier);
     std::string problem;
-    if (!level) problem = "unknown level '" + identifier + "'";
+    if (!level)
+        problem = "unknown level '" + identifier + "'";
     else if (!Data::HasAll(level->levelHarder, harder))
-        problem = "level '" + identifier + "' has no difficulty " + std::string(Data::LevelDataHelper::Abbr(harder));
+        problem = "level '" + identifier + "' has no difficulty " +
+                  std::string(Data::LevelDataHelper::Abbr(harder));
     if (!problem.empty()) {
         std::fprintf(stderr, "tovami: %s\n", problem.c_str());
         return 2;
     }
-    app.GetScenes().KeptScene().CreateNode("HomeJourney").AddComponent<HomeJourney>().Begin(level, harder, std::move(backHome));
+    app.GetScenes()
+        .KeptScene()
+        .CreateNode("HomeJourney")
+        .AddComponent<HomeJourney>()
+        .Begin(level, harder, std::move(backHome));
     return 0;
 }
 

@@ -45,22 +45,24 @@ using TOVAMI::Global::Components::LoopAudioLowPass;
 
 namespace {
 
-std::string Label(std::string_view key, std::string_view fallback) {
-    const std::string text = Language::LanguageManager::Translate(key);
-    return text.empty() || text == Language::LanguageManager::UnknownText ? std::string(fallback) : text;
+std::string Label(std::string_view key) {
+    return Language::LanguageManager::Translate(key);
 }
 
 std::shared_ptr<const Engine::Texture> Picture(const std::string& path) {
     return Engine::Resources::Load<Engine::Texture>(path);
 }
 
-std::string IconPath(std::string_view name) { return std::string(HomeArt::Folder) + std::string(name); }
+std::string IconPath(std::string_view name) {
+    return std::string(HomeArt::Folder) + std::string(name);
+}
 
 // The chapter whose picture the free-play card shows.
 std::string FeaturedChapterPicture() {
     const auto* manager = TOVAMI::Global::GameManager::Instance();
     if (!manager || manager->AllChaptersName.empty()) return {};
-    const std::string chapter = manager->AllChaptersName.count("Prelude") > 0 ? "Prelude" : manager->AllChaptersName.begin()->first;
+    const std::string chapter =
+        manager->AllChaptersName.count("Prelude") > 0 ? "Prelude" : manager->AllChaptersName.begin()->first;
     return "Levels/[ INFO ]/Illustrations/" + chapter;
 }
 
@@ -72,13 +74,16 @@ std::shared_ptr<const Engine::Texture> Icon(std::string_view name) {
 }
 
 // An icon image that takes no touches; invisible when its picture is missing.
-Image& AddIcon(Engine::Node& parent, std::string name, std::string_view icon, const Engine::Color& colour, float size) {
+Image& AddIcon(Engine::Node& parent, std::string name, std::string_view icon, const Engine::Color& colour,
+               float size) {
     Image& image = Build::AddImage(parent, std::move(name), colour);
     image.SetRaycastTarget(false);
     image.SetPreserveAspect(true);
     image.GetRect().SetSizeDelta({size, size});
-    if (auto picture = Icon(icon)) image.SetTexture(std::move(picture));
-    else image.SetAlpha(0);
+    if (auto picture = Icon(icon))
+        image.SetTexture(std::move(picture));
+    else
+        image.SetAlpha(0);
     return image;
 }
 
@@ -138,7 +143,8 @@ public:
 protected:
     void OnEnter(std::string_view) override {
         EventSystem* events = EventSystem::Current();
-        if (events && CentralPanelManager::LastSceneName().State == SceneDatabase::Home.State) events->Focus(first_);
+        if (events && CentralPanelManager::LastSceneName().State == SceneDatabase::Home.State)
+            events->Focus(first_);
     }
     void OnSuspend() override { panels_->SetInteractable(false); }
     void OnResume() override { panels_->SetInteractable(true); }
@@ -170,7 +176,8 @@ protected:
             });
     }
     void OnDisable() override {
-        if (EventSystem* events = EventSystem::Current(); events && cancel_) events->OnCancel().Remove(cancel_);
+        if (EventSystem* events = EventSystem::Current(); events && cancel_)
+            events->OnCancel().Remove(cancel_);
         cancel_ = 0;
     }
 
@@ -206,7 +213,8 @@ std::vector<Engine::ParticleSystem*> BuildBackground(Engine::Scene& scene) {
     sky.SetLocalPosition(Vector3(0, 0, 40));
     auto& skyRenderer = sky.AddComponent<Engine::MeshRenderer>();
     skyRenderer.SetMesh(Engine::Mesh::Quad(96, 54));
-    skyRenderer.SetSharedMaterial(Unlit("Central sky", Picture(theme.Art.Backdrop.Texture), Engine::BlendMode::Opaque, 1000));
+    skyRenderer.SetSharedMaterial(
+        Unlit("Central sky", Picture(theme.Art.Backdrop.Texture), Engine::BlendMode::Opaque, 1000));
 
     const auto glow = Unlit("Central light", Picture(GlowPath), Engine::BlendMode::Additive, 3000);
     std::vector<Engine::ParticleSystem*> systems;
@@ -265,11 +273,12 @@ struct Page {
 };
 
 // A full-screen page: a back button and the title at the top, a glass card in the middle.
-Page BuildPage(Engine::Node& parent, const std::string& name, const std::string& title, std::string_view icon) {
+Page BuildPage(Engine::Node& parent, const std::string& name, const std::string& title,
+               std::string_view icon) {
     const Theme& theme = Theme::Current();
     RectTransform& root = CreateUiNode(parent, name);
     root.Stretch();
-    Button& back = Build::AddButton(root.GetNode(), "Back", Label("central.back", "Back"), ButtonStyle::Secondary);
+    Button& back = Build::AddButton(root.GetNode(), "Back", Label("central.back"), ButtonStyle::Secondary);
     Build::Place(back, Anchor::TopLeft, {64, -48}, {220, 80});
     Build::LabelOf(back)->GetRect().Stretch(64, 6, 20, 6);
     Image& chevron = Build::AddImage(back.GetNode(), "Chevron", theme.Colors.TextPrimary);
@@ -284,8 +293,10 @@ Page BuildPage(Engine::Node& parent, const std::string& name, const std::string&
 
     Build::Panel card = Build::AddPanel(root.GetNode(), "Card");
     card.Rect.Place(Anchor::Center, {0, -20}, {880, 420});
-    AddIcon(card.Content, "Icon", icon, theme.Colors.Accent, 120).GetRect().Place(Anchor::Top, {0, -20}, {120, 120});
-    Text& message = Build::AddText(card.Content, "Message", Label("basic.unfinished.tip", "Coming soon."), TextRole::Body);
+    AddIcon(card.Content, "Icon", icon, theme.Colors.Accent, 120)
+        .GetRect()
+        .Place(Anchor::Top, {0, -20}, {120, 120});
+    Text& message = Build::AddText(card.Content, "Message", Label("basic.unfinished.tip"), TextRole::Body);
     message.GetRect().Stretch(20, 20, 20, 170);
     message.SetColor(theme.Colors.TextSecondary);
     return {root.GetNode(), back};
@@ -301,7 +312,8 @@ public:
 
 protected:
     void OnPanelInit() override {
-        Back->OnClick().Add([this] { TransitionManager::DoScene(GetSceneToGo(*Scene.State), TransitionType::Loading); });
+        Back->OnClick().Add(
+            [this] { TransitionManager::DoScene(GetSceneToGo(*Scene.State), TransitionType::Loading); });
     }
     void OnPanelOpen() override {
         const bool level = Scene.State == SceneDatabase::SelectLevel.State;
@@ -328,8 +340,8 @@ P& AddPanelOn(Engine::Node& parent, const std::string& name) {
     return rect.GetNode().template AddComponent<P>();
 }
 
-CentralPanelParts PanelParts(Image* backGround, HudAnimator* anim, std::vector<Engine::ParticleSystem*> particles,
-                             LoopAudioLowPass* music) {
+CentralPanelParts PanelParts(Image* backGround, HudAnimator* anim,
+                             std::vector<Engine::ParticleSystem*> particles, LoopAudioLowPass* music) {
     CentralPanelParts parts;
     parts.backGround = backGround;
     parts.baseAnim = anim;
@@ -342,7 +354,8 @@ CentralPanelParts PanelParts(Image* backGround, HudAnimator* anim, std::vector<E
 
 // A page panel: the page, its clips, Escape for its back button.
 template <class P>
-std::pair<P*, Page> AddPagePanel(Engine::Node& parent, const std::string& name, const std::string& title, std::string_view icon) {
+std::pair<P*, Page> AddPagePanel(Engine::Node& parent, const std::string& name, const std::string& title,
+                                 std::string_view icon) {
     P& panel = AddPanelOn<P>(parent, name);
     Page page = BuildPage(panel.GetNode(), "Page", title, icon);
     HudAnimator& anim = PanelClips(panel.GetNode(), *RectTransform::Of(page.Root));
@@ -355,7 +368,8 @@ std::pair<P*, Page> AddPagePanel(Engine::Node& parent, const std::string& name, 
 
 std::string Thousands(std::int32_t value) {
     std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (value < 0 ? 1 : 0); at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > (value < 0 ? 1 : 0); at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 
@@ -371,17 +385,21 @@ Button& BuildPlayerBar(Engine::Node& parent) {
     Image& avatar = Build::AddImage(bar.GetNode(), "Avatar");
     avatar.SetRaycastTarget(false);
     avatar.GetRect().Place(Anchor::Left, {14, 0}, {84, 84});
-    if (auto picture = Global::Managers::UserAvatarManager::GetUsingAvatar()) avatar.SetTexture(std::move(picture));
+    if (auto picture = Global::Managers::UserAvatarManager::GetUsingAvatar())
+        avatar.SetTexture(std::move(picture));
     const std::int32_t level = TOVAMI::Global::GlobalNumericalSystem::CurrentMirrorLevel();
-    Text& name = Build::AddText(bar.GetNode(), "Level", Label("basic.mirrorlevel", "Mirror Lv.") + " " + std::to_string(level), TextRole::Title);
+    Text& name = Build::AddText(bar.GetNode(), "Level",
+                                Label("basic.mirrorlevel") + " " + std::to_string(level), TextRole::Title);
     name.GetRect().Place(Anchor::TopLeft, {120, -14}, {460, 48});
     name.SetFontSize(36);
     name.SetLetterSpacing(2);
     name.SetAlignment(Engine::TextAnchor::MiddleLeft);
     name.SetWrap(false);
     char rank[32];
-    std::snprintf(rank, sizeof rank, "%.2f", static_cast<double>(TOVAMI::Global::GlobalResultSave::GetMirrorRank()));
-    Text& detail = Build::AddText(bar.GetNode(), "Rank", Label("basic.mirrorrank", "Mirror Rank") + "  " + rank, TextRole::Caption);
+    std::snprintf(rank, sizeof rank, "%.2f",
+                  static_cast<double>(TOVAMI::Global::GlobalResultSave::GetMirrorRank()));
+    Text& detail =
+        Build::AddText(bar.GetNode(), "Rank", Label("basic.mirrorrank") + "  " + rank, TextRole::Caption);
     detail.GetRect().Place(Anchor::BottomLeft, {120, 16}, {460, 36});
     detail.SetAlignment(Engine::TextAnchor::MiddleLeft);
     detail.SetColor(theme.Colors.AccentWarm);
@@ -398,7 +416,8 @@ void BuildCurrencyBar(Engine::Node& parent) {
     ListLayout& row = slot.GetNode().AddComponent<ListLayout>(LayoutAxis::Horizontal);
     row.SetSpacing(16);
     row.SetChildForceExpand(true, true);
-    const auto pill = [&](const char* name, std::string_view icon, const Engine::Color& colour, std::int32_t value) {
+    const auto pill = [&](const char* name, std::string_view icon, const Engine::Color& colour,
+                          std::int32_t value) {
         Build::Panel box = Build::AddPanel(slot.GetNode(), name);
         RectTransform::Of(box.Content)->Stretch(18, 0, 24, 0);
         AddIcon(box.Content, "Icon", icon, colour, 48).GetRect().Place(Anchor::Left, {0, 0}, {48, 48});
@@ -408,13 +427,16 @@ void BuildCurrencyBar(Engine::Node& parent) {
         amount.SetWrap(false);
         amount.SetShrinkToFit(true, 18);
     };
-    pill("Prism", HomeArt::Prism, {0.55f, 0.85f, 1.0f, 1}, TOVAMI::Global::GlobalNumericalSystem::CurrentPrism());
-    pill("Fluidium", HomeArt::Fluidium, theme.Colors.AccentSoft, TOVAMI::Global::GlobalNumericalSystem::CurrentFluidium());
+    pill("Prism", HomeArt::Prism, {0.55f, 0.85f, 1.0f, 1},
+         TOVAMI::Global::GlobalNumericalSystem::CurrentPrism());
+    pill("Fluidium", HomeArt::Fluidium, theme.Colors.AccentSoft,
+         TOVAMI::Global::GlobalNumericalSystem::CurrentFluidium());
 }
 
 // A mode card: a button with an icon, a title and a caption; `picture` (optional) fills it.
-Button& ModeCard(Engine::Node& parent, const char* name, std::string title, std::string caption, std::string_view icon,
-                 const Engine::Color& accent, ButtonStyle style, std::shared_ptr<const Engine::Texture> picture) {
+Button& ModeCard(Engine::Node& parent, const char* name, std::string title, std::string caption,
+                 std::string_view icon, const Engine::Color& accent, ButtonStyle style,
+                 std::shared_ptr<const Engine::Texture> picture) {
     const Theme& theme = Theme::Current();
     Button& card = Build::AddButton(parent, name, "", style);
     card.SetPressedScale(0.98f);
@@ -480,7 +502,8 @@ struct HomeParts {
     Button& FreeMode;
 };
 
-HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> particles, LoopAudioLowPass* music) {
+HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> particles,
+                    LoopAudioLowPass* music) {
     const Theme& theme = Theme::Current();
     Image& backGround = Build::AddImage(parent, "HomeBackGround");
     backGround.GetRect().Stretch();
@@ -510,7 +533,8 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
     Build::SetArt(rule, theme.Art.Pill);
     rule.SetRaycastTarget(false);
     rule.GetRect().Place(Anchor::TopLeft, {8, -184}, {120, 8});
-    Text& tagline = Build::AddText(brand.GetNode(), "Tagline", Label("central.home.tagline", "RHYTHM THROUGH THE MIRROR"), TextRole::Heading);
+    Text& tagline =
+        Build::AddText(brand.GetNode(), "Tagline", Label("central.home.tagline"), TextRole::Heading);
     tagline.GetRect().Place(Anchor::TopLeft, {8, -206}, {860, 44});
     tagline.SetFontSize(30);
     tagline.SetLetterSpacing(8);
@@ -522,7 +546,8 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
     if (const auto* manager = TOVAMI::Global::GameManager::Instance()) {
         std::size_t charts = 0;
         for (const auto& [level, ratings] : manager->AllLevelsDiff)
-            charts += static_cast<std::size_t>(std::count(ratings.begin(), ratings.end(), ',')) + (ratings.empty() ? 0 : 1);
+            charts += static_cast<std::size_t>(std::count(ratings.begin(), ratings.end(), ',')) +
+                      (ratings.empty() ? 0 : 1);
         Build::Panel facts = Build::AddPanel(content.GetNode(), "Facts");
         facts.Rect.Place(Anchor::BottomLeft, {112, 96}, {640, 150});
         ListLayout& row = facts.Content.AddComponent<ListLayout>(LayoutAxis::Horizontal);
@@ -539,9 +564,9 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
             label.SetWrap(false);
             label.SetShrinkToFit(true, 12);
         };
-        fact("Chapters", manager->AllChaptersName.size(), Label("central.home.chapters", "Chapters"));
-        fact("Songs", manager->AllLevelsDiff.size(), Label("central.home.songs", "Songs"));
-        fact("Charts", charts, Label("central.home.charts", "Charts"));
+        fact("Chapters", manager->AllChaptersName.size(), Label("central.home.chapters"));
+        fact("Songs", manager->AllLevelsDiff.size(), Label("central.home.songs"));
+        fact("Charts", charts, Label("central.home.charts"));
     }
 
     // The ways into the game, on the right: free play large with a chapter's picture, story and
@@ -550,23 +575,24 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
     std::shared_ptr<const Engine::Texture> chapterArt = featured.empty() ? nullptr : Picture(featured);
     RectTransform& modes = CreateUiNode(content.GetNode(), "Modes");
     modes.Place(Anchor::Right, {-64, -48}, {780, 760});
-    Button& freeMode = ModeCard(modes.GetNode(), "FreeMode", Label("central.home.freemode", "Free Play"),
-                                Label("central.home.freemode.caption", "Every chapter, every song"), HomeArt::Play,
-                                theme.Colors.Accent, ButtonStyle::Primary, chapterArt);
+    Button& freeMode = ModeCard(modes.GetNode(), "FreeMode", Label("central.home.freemode"),
+                                Label("central.home.freemode.caption"), HomeArt::Play, theme.Colors.Accent,
+                                ButtonStyle::Primary, chapterArt);
     Build::Place(freeMode, Anchor::Top, {0, 0}, {780, 400});
     LayoutCard(freeMode, true);
-    Button& story = ModeCard(modes.GetNode(), "Story", Label("central.home.story", "Story"),
-                             Label("central.home.story.caption", "The tale behind the mirror"), HomeArt::Story,
-                             theme.Colors.AccentWarm, ButtonStyle::Secondary, nullptr);
+    Button& story =
+        ModeCard(modes.GetNode(), "Story", Label("central.home.story"), Label("central.home.story.caption"),
+                 HomeArt::Story, theme.Colors.AccentWarm, ButtonStyle::Secondary, nullptr);
     Build::Place(story, Anchor::TopLeft, {0, -424}, {378, 156});
     LayoutCard(story, false);
-    Button& dan = ModeCard(modes.GetNode(), "Dan", Label("central.home.dan", "Dan"), Label("central.home.dan.caption", "Courses of trial"),
-                           HomeArt::Dan, theme.Colors.Danger, ButtonStyle::Secondary, nullptr);
+    Button& dan =
+        ModeCard(modes.GetNode(), "Dan", Label("central.home.dan"), Label("central.home.dan.caption"),
+                 HomeArt::Dan, theme.Colors.Danger, ButtonStyle::Secondary, nullptr);
     Build::Place(dan, Anchor::TopRight, {0, -424}, {378, 156});
     LayoutCard(dan, false);
-    Button& store = ModeCard(modes.GetNode(), "Store", Label("central.home.store", "Store"),
-                             Label("central.home.store.caption", "Skins, sounds and more"), HomeArt::Store,
-                             theme.Colors.AccentSoft, ButtonStyle::Secondary, nullptr);
+    Button& store =
+        ModeCard(modes.GetNode(), "Store", Label("central.home.store"), Label("central.home.store.caption"),
+                 HomeArt::Store, theme.Colors.AccentSoft, ButtonStyle::Secondary, nullptr);
     Build::Place(store, Anchor::TopLeft, {0, -604}, {780, 156});
     LayoutCard(store, false);
 
@@ -575,7 +601,9 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
     const Vector4 modesHome{-64, -48, 0, 0};
     anim.AddClip("IN", 0.6f)
         .Move(brand, {{0, Vector4(64, 120, 0, 0)}, {0.45f, Vector4(112, 120, 0, 0)}})
-        .Move(modesRect, {{0, modesHome + Vector4(80, 0, 0, 0)}, {0.1f, modesHome + Vector4(80, 0, 0, 0)}, {0.6f, modesHome}})
+        .Move(modesRect, {{0, modesHome + Vector4(80, 0, 0, 0)},
+                          {0.1f, modesHome + Vector4(80, 0, 0, 0)},
+                          {0.6f, modesHome}})
         .Spacing(title, {{0, 48}, {0.6f, 30}});
     anim.AddClip("OUT", 0.2f).Move(modesRect, {{0, modesHome}, {0.2f, modesHome + Vector4(40, 0, 0, 0)}});
 
@@ -586,9 +614,10 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
 
 }  // namespace
 
-CentralPanelBase& BuildPlaceholderPanel(Engine::Node& parent, const SceneName& scene, std::string_view titleKey,
-                                        std::string_view titleFallback) {
-    auto [panel, page] = AddPagePanel<PlaceholderPanel>(parent, *scene.State + "Panel", Label(titleKey, titleFallback), HomeArt::Play);
+CentralPanelBase& BuildPlaceholderPanel(Engine::Node& parent, const SceneName& scene,
+                                        std::string_view titleKey) {
+    auto [panel, page] =
+        AddPagePanel<PlaceholderPanel>(parent, *scene.State + "Panel", Label(titleKey), HomeArt::Play);
     panel->Scene = scene;
     panel->Back = &page.Back;
     return *panel;
@@ -596,13 +625,23 @@ CentralPanelBase& BuildPlaceholderPanel(Engine::Node& parent, const SceneName& s
 
 std::vector<std::shared_ptr<Engine::AsyncOperation>> PreloadCentralScene() {
     const ThemeArt& art = Theme::Current().Art;
-    std::vector<std::string> pictures = {ShadePath, GlowPath, art.Backdrop.Texture, art.Panel.Texture, art.PanelRim.Texture,
-                                         art.Shadow.Texture, art.Control.Texture, art.ControlRim.Texture, art.FocusRing.Texture,
-                                         art.Pill.Texture, art.Knob.Texture, art.ChevronLeft.Texture, FeaturedChapterPicture(),
+    std::vector<std::string> pictures = {ShadePath,
+                                         GlowPath,
+                                         art.Backdrop.Texture,
+                                         art.Panel.Texture,
+                                         art.PanelRim.Texture,
+                                         art.Shadow.Texture,
+                                         art.Control.Texture,
+                                         art.ControlRim.Texture,
+                                         art.FocusRing.Texture,
+                                         art.Pill.Texture,
+                                         art.Knob.Texture,
+                                         art.ChevronLeft.Texture,
+                                         FeaturedChapterPicture(),
                                          std::string(Global::Managers::UserAvatarManager::ImageFolder) +
                                              Global::Managers::UserAvatarManager::GetUsingKey()};
-    for (std::string_view icon : {HomeArt::Play, HomeArt::Story, HomeArt::Dan, HomeArt::Store, HomeArt::Settings, HomeArt::Prism,
-                                  HomeArt::Fluidium})
+    for (std::string_view icon : {HomeArt::Play, HomeArt::Story, HomeArt::Dan, HomeArt::Store,
+                                  HomeArt::Settings, HomeArt::Prism, HomeArt::Fluidium})
         pictures.push_back(IconPath(icon));
     std::vector<std::shared_ptr<Engine::AsyncOperation>> loads;
     for (const std::string& path : pictures)
@@ -624,19 +663,27 @@ CentralSceneView BuildCentralScene(Engine::Scene& scene) {
 
     HomeParts home = BuildHome(panels, particles, music);
     // The chapter and level panels (their own builders take these two lines' places).
-    CentralPanelBase& chapter = BuildPlaceholderPanel(panels, SceneDatabase::SelectChapter, "central.chapter.title", "Chapters");
-    CentralPanelBase& level = BuildPlaceholderPanel(panels, SceneDatabase::SelectLevel, "central.level.title", "Songs");
+    CentralPanelBase& chapter =
+        BuildPlaceholderPanel(panels, SceneDatabase::SelectChapter, "central.chapter.title");
+    CentralPanelBase& level =
+        BuildPlaceholderPanel(panels, SceneDatabase::SelectLevel, "central.level.title");
 
-    auto [store, storePage] = AddPagePanel<StorePanel>(panels, "StorePanel", Label("central.home.store", "Store"), HomeArt::Store);
-    storePage.Back.OnClick().Add(
-        [] { TransitionManager::DoScene(CentralPanelBase::GetSceneToGo(*SceneDatabase::Store.State), TransitionType::Loading); });
+    auto [store, storePage] =
+        AddPagePanel<StorePanel>(panels, "StorePanel", Label("central.home.store"), HomeArt::Store);
+    storePage.Back.OnClick().Add([] {
+        TransitionManager::DoScene(CentralPanelBase::GetSceneToGo(*SceneDatabase::Store.State),
+                                   TransitionType::Loading);
+    });
 
     // The settings button sits over every panel.
     Button& settings = Build::AddButton(panelsGroup.GetNode(), "Settings", "", ButtonStyle::Secondary);
     Build::Place(settings, Anchor::TopRight, {-64, -52}, {88, 88});
-    AddIcon(settings.GetNode(), "Icon", HomeArt::Settings, theme.Colors.TextPrimary, 48).GetRect().Place(Anchor::Center, {0, 0}, {48, 48});
+    AddIcon(settings.GetNode(), "Icon", HomeArt::Settings, theme.Colors.TextPrimary, 48)
+        .GetRect()
+        .Place(Anchor::Center, {0, 0}, {48, 48});
 
-    CentralPanelManager& manager = scene.CreateNode("CentralPanelManager").AddComponent<CentralPanelManager>();
+    CentralPanelManager& manager =
+        scene.CreateNode("CentralPanelManager").AddComponent<CentralPanelManager>();
     manager.Init({&home.Panel, &chapter, &level, store}, &settings);
     screenNode.AddComponent<CentralScreen>().Init(panelsGroup, home.FreeMode, music);
     return {manager, home.Panel, chapter, level, *store, settings, music};

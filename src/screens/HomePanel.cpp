@@ -11,7 +11,9 @@ namespace TOVAMI::GameUI::Central {
 using TOVAMI::Global::SceneDatabase;
 using TOVAMI::Global::SceneName;
 
-SceneName HomePanel::GetSceneName() const { return SceneDatabase::Home; }
+SceneName HomePanel::GetSceneName() const {
+    return SceneDatabase::Home;
+}
 
 void HomePanel::OnPanelInit() {
     Instance = this;
@@ -22,7 +24,8 @@ void HomePanel::OnPanelInit() {
     });
     for (Engine::UI::Button* button : {&b.storeButton, &b.storyButton, &b.danButton, &b.playerButton})
         button->OnClick().Add([] {
-            Global::Popup::PopupManager::PopupSingleStatic(Language::LanguageManager::Translate("basic.unfinished.tip"));
+            Global::Popup::PopupManager::PopupSingleStatic(
+                Language::LanguageManager::Translate("basic.unfinished.tip"));
         });
 }
 

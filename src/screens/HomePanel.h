@@ -16,8 +16,9 @@ namespace TOVAMI::GameUI::Central {
 namespace HomeArt {
 inline constexpr std::string_view Folder = "Textures/Home/";
 inline constexpr int IconSize = 128;  // pixels, drawn at twice the canvas scale
-inline constexpr std::string_view Play = "Icon_Play", Story = "Icon_Story", Dan = "Icon_Dan", Store = "Icon_Store",
-                                  Settings = "Icon_Settings", Prism = "Icon_Prism", Fluidium = "Icon_Fluidium";
+inline constexpr std::string_view Play = "Icon_Play", Story = "Icon_Story", Dan = "Icon_Dan",
+                                  Store = "Icon_Store", Settings = "Icon_Settings", Prism = "Icon_Prism",
+                                  Fluidium = "Icon_Fluidium";
 }  // namespace HomeArt
 
 class HomePanel final : public CentralPanelBase {

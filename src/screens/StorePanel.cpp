@@ -6,8 +6,12 @@ namespace TOVAMI::GameUI::Central {
 
 using TOVAMI::Global::SceneDatabase;
 
-TOVAMI::Global::SceneName StorePanel::GetSceneName() const { return SceneDatabase::Store; }
+TOVAMI::Global::SceneName StorePanel::GetSceneName() const {
+    return SceneDatabase::Store;
+}
 
-void StorePanel::OnPanelOpen() { CentralPanelManager::SetScreensSceneToDo(&SceneDatabase::Store, nullptr); }
+void StorePanel::OnPanelOpen() {
+    CentralPanelManager::SetScreensSceneToDo(&SceneDatabase::Store, nullptr);
+}
 
 }  // namespace TOVAMI::GameUI::Central

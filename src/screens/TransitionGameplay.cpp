@@ -23,13 +23,20 @@ namespace {
 
 std::string_view DifficultyName(Data::LevelHarder harder) {
     switch (harder) {
-        case Data::LevelHarder::Easy: return "Easy";
-        case Data::LevelHarder::Parallel: return "Parallel";
-        case Data::LevelHarder::Rhythm: return "Rhythm";
-        case Data::LevelHarder::Havoc: return "Havoc";
-        case Data::LevelHarder::Error: return "Error";
-        case Data::LevelHarder::Test: return "Test";
-        case Data::LevelHarder::None: break;
+        case Data::LevelHarder::Easy:
+            return "Easy";
+        case Data::LevelHarder::Parallel:
+            return "Parallel";
+        case Data::LevelHarder::Rhythm:
+            return "Rhythm";
+        case Data::LevelHarder::Havoc:
+            return "Havoc";
+        case Data::LevelHarder::Error:
+            return "Error";
+        case Data::LevelHarder::Test:
+            return "Test";
+        case Data::LevelHarder::None:
+            break;
     }
     return "None";
 }
@@ -38,8 +45,9 @@ std::string_view DifficultyName(Data::LevelHarder harder) {
 // cannot show.
 template <class T>
 T ByIndex(const std::vector<T>& values, std::int32_t index, T fallback) {
-    return index >= 0 && static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)]
-                                                                         : fallback;
+    return index >= 0 && static_cast<std::size_t>(index) < values.size()
+               ? values[static_cast<std::size_t>(index)]
+               : fallback;
 }
 
 }  // namespace
@@ -60,12 +68,14 @@ void TransitionGameplay::Init(const std::shared_ptr<Data::LevelData>& data) {
         p.musicName.SetText(data->musicName);
         if (p.musicNameRoll) p.musicNameRoll->Restart();
         p.composerName.SetText(LanguageManager::Translate("basic.composer") + ": " + data->composerName);
-        p.illustratorName.SetText(LanguageManager::Translate("basic.illustrator") + ": " + data->illustratorName);
+        p.illustratorName.SetText(LanguageManager::Translate("basic.illustrator") + ": " +
+                                  data->illustratorName);
         p.charterName.SetText(LanguageManager::Translate("basic.charter") + ": " +
                               ByIndex(data->charterName, index, std::string()));
         p.levelHarder.SetText(LevelHarderText(*data));
         if (p.levelHarderBadge) {
-            const Engine::Color colour = Palette::Difficulty[static_cast<std::size_t>(std::clamp(index, 0, 4))];
+            const Engine::Color colour =
+                Palette::Difficulty[static_cast<std::size_t>(std::clamp(index, 0, 4))];
             p.levelHarderBadge->SetColor(colour);
         }
     }
@@ -78,13 +88,15 @@ void TransitionGameplay::Init(const std::shared_ptr<Data::LevelData>& data) {
 
 Engine::Task<> TransitionGameplay::ShowIllustration(std::shared_ptr<Data::LevelData> data) {
     auto picture = co_await Engine::Resources::LoadAsync<Engine::Texture>(data->PathBase() + "/Illustration");
-    if (!picture) picture = co_await Engine::Resources::LoadAsync<Engine::Texture>(LevelDataHelper::PlaceholderIllustration);
+    if (!picture)
+        picture =
+            co_await Engine::Resources::LoadAsync<Engine::Texture>(LevelDataHelper::PlaceholderIllustration);
     data->UsingIllustration = picture;
     parts_->illustration.SetTexture(picture);
 }
 
-void TransitionGameplay::Slide(const Engine::AnimationCurve& curve, float duration, float alpha, float left, float right,
-                               float bottom) {
+void TransitionGameplay::Slide(const Engine::AnimationCurve& curve, float duration, float alpha, float left,
+                               float right, float bottom) {
     const Parts& p = *parts_;
     for (Engine::Tween& tween : tweens_) tween.Kill();
     tweens_ = {
@@ -115,7 +127,9 @@ void TransitionGameplay::StartPoints() {
     points_ = Run(PointsCycle());
 }
 
-void TransitionGameplay::StopPoints() { points_.Cancel(); }
+void TransitionGameplay::StopPoints() {
+    points_.Cancel();
+}
 
 Engine::Task<> TransitionGameplay::PointsCycle() {
     const std::vector<Engine::UI::Image*>& points = parts_->loadingPoints;
@@ -124,7 +138,8 @@ Engine::Task<> TransitionGameplay::PointsCycle() {
     int index = TransitionManager::RandomIndex(length);
     for (;;) {
         index = (index + 1) % length;
-        for (int i = 0; i < length; ++i) points[static_cast<std::size_t>(i)]->SetColor({1, 1, 1, i == index ? 1.0f : 0.5f});
+        for (int i = 0; i < length; ++i)
+            points[static_cast<std::size_t>(i)]->SetColor({1, 1, 1, i == index ? 1.0f : 0.5f});
         co_await Engine::WaitSeconds(loadingPointsDuration);
     }
 }

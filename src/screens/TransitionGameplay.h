@@ -81,7 +81,8 @@ private:
     void StopPoints();
     Engine::Task<> PointsCycle();
     Engine::Task<> ShowIllustration(std::shared_ptr<Data::LevelData> data);
-    void Slide(const Engine::AnimationCurve& curve, float duration, float alpha, float left, float right, float bottom);
+    void Slide(const Engine::AnimationCurve& curve, float duration, float alpha, float left, float right,
+               float bottom);
 
     std::optional<Parts> parts_;
     Engine::Task<> points_;

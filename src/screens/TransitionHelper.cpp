@@ -10,7 +10,9 @@ void TransitionHelper::SetInteractable(Engine::UI::CanvasGroup& group, bool flag
     group.SetBlocksInput(flag);
 }
 
-void TransitionHelper::SetActive(Engine::UI::CanvasGroup& group, bool flag) { group.GetNode().SetActive(flag); }
+void TransitionHelper::SetActive(Engine::UI::CanvasGroup& group, bool flag) {
+    group.GetNode().SetActive(flag);
+}
 
 void TransitionHelper::SetActiveAndInteractable(Engine::UI::CanvasGroup& group, bool flag) {
     SetInteractable(group, flag);

@@ -27,10 +27,10 @@ using Sounds = Global::Managers::UISoundManager;
 
 namespace {
 
-constexpr float CardHold = 0.75f;          // seconds: card in before the load, and out after it
-constexpr float GameplayLoadHold = 3.0f;   // seconds from the game scene's load to its activation
-constexpr float ColorFade = 0.25f;         // seconds of each half of a colour fade
-constexpr float ColorLoadHold = 0.5f;      // seconds from the load to the activation under a fade
+constexpr float CardHold = 0.75f;         // seconds: card in before the load, and out after it
+constexpr float GameplayLoadHold = 3.0f;  // seconds from the game scene's load to its activation
+constexpr float ColorFade = 0.25f;        // seconds of each half of a colour fade
+constexpr float ColorLoadHold = 0.5f;     // seconds from the load to the activation under a fade
 constexpr std::uint32_t DefaultSeed = 0x70FA11u;
 
 std::vector<std::shared_ptr<Engine::AsyncOperation>>& PendingLoads() {
@@ -48,7 +48,9 @@ std::mt19937& Random() {
     return random;
 }
 
-std::string FrameText() { return "frame " + std::to_string(Engine::Application::Current().GetTime().FrameCount()); }
+std::string FrameText() {
+    return "frame " + std::to_string(Engine::Application::Current().GetTime().FrameCount());
+}
 
 // The level the next game scene plays, left requested.
 std::shared_ptr<Data::LevelData> RequestedLevel() {
@@ -81,7 +83,9 @@ int TransitionManager::RandomIndex(int count) {
     return count <= 1 ? 0 : static_cast<int>(Random()() % static_cast<std::uint32_t>(count));
 }
 
-void TransitionManager::SeedRandom(std::uint32_t seed) { Random().seed(seed); }
+void TransitionManager::SeedRandom(std::uint32_t seed) {
+    Random().seed(seed);
+}
 
 void TransitionManager::DoScene(const SceneName& sceneName, TransitionType type) {
     const bool same = sceneName == SceneNameSlot();
@@ -97,11 +101,19 @@ void TransitionManager::DoScene(const SceneName& sceneName, TransitionType type)
     }
     const Parts& p = *manager->parts_;
     switch (type) {
-        case TransitionType::Gameplay: manager->Start(manager->Gameplay(), p.gameplayGroup); break;
-        case TransitionType::ColorBlack: manager->Start(manager->Color({0, 0, 0, 1}), p.colorGroup); break;
-        case TransitionType::ColorWhite: manager->Start(manager->Color({1, 1, 1, 1}), p.colorGroup); break;
+        case TransitionType::Gameplay:
+            manager->Start(manager->Gameplay(), p.gameplayGroup);
+            break;
+        case TransitionType::ColorBlack:
+            manager->Start(manager->Color({0, 0, 0, 1}), p.colorGroup);
+            break;
+        case TransitionType::ColorWhite:
+            manager->Start(manager->Color({1, 1, 1, 1}), p.colorGroup);
+            break;
         case TransitionType::Loading:
-        default: manager->Start(manager->Loading(), p.loadingGroup); break;
+        default:
+            manager->Start(manager->Loading(), p.loadingGroup);
+            break;
     }
 }
 
@@ -113,8 +125,9 @@ void TransitionManager::OnAwake() {
             TransitionHelper::SetActiveAndInteractable(*group, false);
         }
     }
-    sceneLoadedHandler_ = App().GetScenes().SceneLoaded().Add(
-        [](Engine::Scene& scene) { Engine::Log::Info("Scene " + scene.Name() + " entered: " + FrameText()); });
+    sceneLoadedHandler_ = App().GetScenes().SceneLoaded().Add([](Engine::Scene& scene) {
+        Engine::Log::Info("Scene " + scene.Name() + " entered: " + FrameText());
+    });
 }
 
 void TransitionManager::OnDestroy() {
@@ -165,8 +178,8 @@ Engine::Task<> TransitionManager::Loading() {
     App().GetScenes().CoverScreen();
     const Parts& p = *parts_;
     if (!p.loadingBackGroundTex.empty())
-        p.loadingBackGround.SetTexture(
-            p.loadingBackGroundTex[static_cast<std::size_t>(RandomIndex(static_cast<int>(p.loadingBackGroundTex.size())))]);
+        p.loadingBackGround.SetTexture(p.loadingBackGroundTex[static_cast<std::size_t>(
+            RandomIndex(static_cast<int>(p.loadingBackGroundTex.size())))]);
     Engine::UI::FrameAnimation* character = nullptr;
     if (!p.loadingPixelChars.empty()) {
         const int pick = RandomIndex(static_cast<int>(p.loadingPixelChars.size()));
@@ -230,7 +243,9 @@ Engine::Task<> TransitionManager::Color(Engine::Color color) {
     auto& tweens = App().GetTweens();
     const auto fade = [&](float alpha) {
         tweens.Kill(p.colorGroup);
-        return tweens.To(p.colorGroup, &Engine::UI::CanvasGroup::Alpha, &Engine::UI::CanvasGroup::SetAlpha, alpha, ColorFade)
+        return tweens
+            .To(p.colorGroup, &Engine::UI::CanvasGroup::Alpha, &Engine::UI::CanvasGroup::SetAlpha, alpha,
+                ColorFade)
             .SetEase(Engine::Ease::OutSine);
     };
     fade(1);

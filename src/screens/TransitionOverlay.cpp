@@ -27,28 +27,50 @@ using Engine::Vector4;
 
 namespace {
 
-// "LOADING" with one, two, three dots in turn: the screen is alive even while the load is quick.
-class LoadingDots final : public Engine::Component {
+// A label of the kept overlays, translated whenever it shows: the language may have changed since.
+class OverlayLabel : public Engine::Component {
 public:
-    void Init(Text& text, std::string label) {
+    void Init(Text& text, std::string key) {
         text_ = &text;
-        label_ = std::move(label);
+        key_ = std::move(key);
     }
 
 protected:
-    void OnEnable() override { elapsed_ = 0; }
+    void OnEnable() override {
+        label_ = Language::LanguageManager::Translate(key_);
+        Show();
+    }
+    virtual void Show() { text_->SetText(label_); }
+
+    Text* text_ = nullptr;
+    std::string key_;
+    std::string label_;
+};
+
+// "LOADING" with one, two, three dots in turn: the screen is alive even while the load is quick.
+class LoadingDots final : public OverlayLabel {
+protected:
+    void OnEnable() override {
+        elapsed_ = 0;
+        OverlayLabel::OnEnable();
+    }
     void Update() override {
         elapsed_ += App().GetTime().UnscaledDeltaTime();
-        const int dots = static_cast<int>(elapsed_ / 0.3f) % 4;
-        if (text_) text_->SetText(label_ + std::string(static_cast<std::size_t>(dots), '.') +
-                                  std::string(static_cast<std::size_t>(3 - dots), ' '));
+        Show();
+    }
+    void Show() override {
+        const auto dots = static_cast<std::size_t>(elapsed_ / 0.3f) % 4;
+        text_->SetText(label_ + std::string(dots, '.') + std::string(3 - dots, ' '));
     }
 
 private:
-    Text* text_ = nullptr;
-    std::string label_;
     float elapsed_ = 0;
 };
+
+template <class L = OverlayLabel>
+void Label(Text& text, std::string key) {
+    text.GetNode().AddComponent<L>().Init(text, std::move(key));
+}
 
 std::shared_ptr<const Engine::Texture> Picture(const std::string& path) {
     auto texture = Engine::Resources::Load<Engine::Texture>(path);
@@ -56,16 +78,13 @@ std::shared_ptr<const Engine::Texture> Picture(const std::string& path) {
     return texture;
 }
 
-std::string Translated(std::string_view key, std::string_view fallback) {
-    const std::string text = Language::LanguageManager::Translate(key);
-    return text.empty() || text == Language::LanguageManager::UnknownText ? std::string(fallback) : text;
-}
-
 // The frames of a character's sprite sheet, side by side.
 std::vector<Sprite> Frames(const std::shared_ptr<const Engine::Texture>& sheet, int count) {
     std::vector<Sprite> frames;
     for (int f = 0; f < count; ++f)
-        frames.push_back(Sprite{sheet, {static_cast<float>(f) / static_cast<float>(count), 0, 1.0f / static_cast<float>(count), 1}});
+        frames.push_back(Sprite{
+            sheet,
+            {static_cast<float>(f) / static_cast<float>(count), 0, 1.0f / static_cast<float>(count), 1}});
     return frames;
 }
 
@@ -109,14 +128,15 @@ LoadingParts BuildLoading(Engine::Node& canvas, const TransitionManager& timing)
     stage.Place(Anchor::BottomRight, {-150, 168}, {216, 216});
     CanvasGroup& stageGroup = stage.GetNode().AddComponent<CanvasGroup>();
     std::vector<FrameAnimation*> characters;
-    for (const PixelCharacterArt& art : TransitionArt::Characters) characters.push_back(&PixelCharacter(stage.GetNode(), art, 216));
+    for (const PixelCharacterArt& art : TransitionArt::Characters)
+        characters.push_back(&PixelCharacter(stage.GetNode(), art, 216));
 
     Text& status = Build::AddText(content.GetNode(), "Status", "", TextRole::Heading);
     status.GetRect().Place(Anchor::BottomRight, {-96, 72}, {420, 48});
     status.SetAlignment(Engine::TextAnchor::MiddleRight);
     status.SetWrap(false);
     status.SetColor(theme.Colors.TextPrimary);
-    status.GetNode().AddComponent<LoadingDots>().Init(status, Translated("transition.loading", "LOADING"));
+    Label<LoadingDots>(status, "transition.loading");
 
     // The tip: a glass box at the foot, left.
     Build::Panel box = Build::AddPanel(content.GetNode(), "Tips");
@@ -127,7 +147,8 @@ LoadingParts BuildLoading(Engine::Node& canvas, const TransitionManager& timing)
     Build::SetArt(badge, theme.Art.Pill);
     badge.SetRaycastTarget(false);
     badge.GetRect().Place(Anchor::TopLeft, {0, 0}, {92, 40});
-    Text& badgeText = Build::AddText(badge.GetNode(), "Label", Translated("transition.tip", "TIP"), TextRole::Heading);
+    Text& badgeText = Build::AddText(badge.GetNode(), "Label", "", TextRole::Heading);
+    Label(badgeText, "transition.tip");
     badgeText.GetRect().Stretch();
     badgeText.SetColor(theme.Colors.Background);
     badgeText.SetFontSize(22);
@@ -189,8 +210,9 @@ std::pair<CanvasGroup*, TransitionGameplay*> BuildCard(Engine::Node& canvas) {
     // Left: a glass slab with the level's texts.
     RectTransform& left = CreateUiNode(group.GetNode(), "Left");
     left.Place(Anchor::StretchLeft, {TransitionGameplay::LeftDes, 0}, {600, 0});
-    Image& slab = Build::AddImage(left.GetNode(), "Slab", {theme.Colors.Background.r, theme.Colors.Background.g,
-                                                           theme.Colors.Background.b, 0.88f});
+    Image& slab = Build::AddImage(
+        left.GetNode(), "Slab",
+        {theme.Colors.Background.r, theme.Colors.Background.g, theme.Colors.Background.b, 0.88f});
     slab.GetRect().Stretch();
     slab.SetRaycastTarget(false);
     Image& rim = Build::AddImage(left.GetNode(), "Rim", theme.Colors.PanelRim);
@@ -245,7 +267,8 @@ std::pair<CanvasGroup*, TransitionGameplay*> BuildCard(Engine::Node& canvas) {
     Image& edge = Build::AddImage(bottom.GetNode(), "Edge", theme.Colors.Accent);
     edge.GetRect().Place(Anchor::StretchTop, {0, 0}, {0, 3});
     edge.SetRaycastTarget(false);
-    Text& status = Build::AddText(bottom.GetNode(), "Status", Translated("transition.loading", "LOADING"), TextRole::Heading);
+    Text& status = Build::AddText(bottom.GetNode(), "Status", "", TextRole::Heading);
+    Label(status, "transition.loading");
     status.GetRect().Place(Anchor::Right, {-332, -2}, {400, 48});
     status.SetAlignment(Engine::TextAnchor::MiddleRight);
     status.SetWrap(false);
@@ -265,8 +288,8 @@ std::pair<CanvasGroup*, TransitionGameplay*> BuildCard(Engine::Node& canvas) {
     walker.Play();
     Image& character = *walker.GetNode().GetComponent<Image>();
 
-    card.SetParts({background, left, right, bottom, illustration, character, title, &roll, *lines[0], *lines[1], *lines[2],
-                   harder, &badge, std::move(points)});
+    card.SetParts({background, left, right, bottom, illustration, character, title, &roll, *lines[0],
+                   *lines[1], *lines[2], harder, &badge, std::move(points)});
     return {&group, &card};
 }
 
@@ -296,8 +319,8 @@ TransitionManager& BuildTransitionManager(Engine::Application& app) {
 
     // The scenes show as drawn; without any the screen stays the theme's background colour.
     if (!backgrounds.empty()) loading.BackGround.SetColor(Engine::Colors::White);
-    manager.Init({loading.Group, loading.Anim, loading.BackGround, std::move(backgrounds), std::move(loading.Characters),
-                  loading.Tips, *cardGroup, *card, colorGroup, colorImage});
+    manager.Init({loading.Group, loading.Anim, loading.BackGround, std::move(backgrounds),
+                  std::move(loading.Characters), loading.Tips, *cardGroup, *card, colorGroup, colorImage});
     root.SetActive(true);
     return manager;
 }

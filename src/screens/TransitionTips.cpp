@@ -14,7 +14,8 @@ namespace {
 
 // A tip's line with its written line breaks ("\n" as two characters) made real.
 std::string WithLineBreaks(std::string line) {
-    for (std::size_t at = line.find("\\n"); at != std::string::npos; at = line.find("\\n", at + 1)) line.replace(at, 2, "\n");
+    for (std::size_t at = line.find("\\n"); at != std::string::npos; at = line.find("\\n", at + 1))
+        line.replace(at, 2, "\n");
     return line;
 }
 
@@ -25,7 +26,8 @@ std::vector<std::string> TransitionTips::SplitLines(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view piece =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         const bool last = end == std::string_view::npos;
         if (last || Utils::UIUtility::IsValid(piece)) pieces.emplace_back(piece);
         if (last) return pieces;
@@ -33,7 +35,9 @@ std::vector<std::string> TransitionTips::SplitLines(std::string_view text) {
     }
 }
 
-void TransitionTips::Awake() { ReadLines(); }
+void TransitionTips::Awake() {
+    ReadLines();
+}
 
 void TransitionTips::ReadLines() {
     const Language::LanguageType language = LanguageManager::UsingLanguage();

@@ -37,7 +37,8 @@ struct GameFlow : ::testing::Test {
     Testing::Outcome Tovami(const std::string& name, std::vector<std::string> arguments) {
         fs::remove_all(dir / name);
         fs::create_directories(dir / name);
-        arguments.insert(arguments.begin(), {"--data-dir", (dir / name).string(), "--content-dir", content.string()});
+        arguments.insert(arguments.begin(),
+                         {"--data-dir", (dir / name).string(), "--content-dir", content.string()});
         return Testing::RunProgram(TOVAMI_EXE, arguments, dir);
     }
 
@@ -56,10 +57,12 @@ TEST_F(GameFlow, HomeToALevelThroughTheCardAndBackHomeFromTheResultIsTheSameRunT
         TOVAMI::Engine::Application app;
         TOVAMI::App::RegisterGameScenes(app.GetScenes());
         if (!app.GetScenes().IsRegistered(SceneDatabase::Result.Name))
-            GTEST_SKIP() << "waits for the result screen: " << SceneDatabase::Result.Name << " registered in GameScenes.cpp";
+            GTEST_SKIP() << "waits for the result screen: " << SceneDatabase::Result.Name
+                         << " registered in GameScenes.cpp";
     }
-    const std::vector<std::string> journey = {"--headless", "--from-home", "--level", "Dawnline", "--difficulty", "EZ",
-                                              "--bot", "perfect", "--log-every", "600"};
+    const std::vector<std::string> journey = {"--headless",   "--from-home", "--level", "Dawnline",
+                                              "--difficulty", "EZ",          "--bot",   "perfect",
+                                              "--log-every",  "600"};
 
     // Where the result screen comes: its back key (Escape) three seconds later.
     std::vector<std::string> untilResult = journey;
@@ -87,7 +90,8 @@ TEST_F(GameFlow, HomeToALevelThroughTheCardAndBackHomeFromTheResultIsTheSameRunT
     ASSERT_EQ(scenes.size(), 4u) << once.Out;
     const std::vector<std::string> names = {"Scenes/CentralScene", "Scenes/GameScene", "Scenes/ResultScene",
                                             "Scenes/CentralScene"};
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(scenes[i].substr(0, scenes[i].find('@')), names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(scenes[i].substr(0, scenes[i].find('@')), names[i]);
     EXPECT_NE(once.Out.find("[info] Transition Gameplay to Scenes/GameScene: frame "), std::string::npos);
     EXPECT_NE(once.Out.find("[info] Back at Home: frame "), std::string::npos);
 }

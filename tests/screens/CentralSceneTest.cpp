@@ -30,12 +30,16 @@ class CentralSceneTest : public Testing::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        CentralPanelManager::SettingsSceneToDo = [this](const SceneName& scene) { settingsReturn_ = scene.State; };
+        CentralPanelManager::SettingsSceneToDo = [this](const SceneName& scene) {
+            settingsReturn_ = scene.State;
+        };
         App().GetScenes().Register(SceneDatabase::Home.Name, BuildCentralScene);
-        App().GetScenes().Register(SceneDatabase::Settings.Name, [](Engine::Scene& scene) { scene.CreateNode("Settings"); });
+        App().GetScenes().Register(SceneDatabase::Settings.Name,
+                                   [](Engine::Scene& scene) { scene.CreateNode("Settings"); });
         InstallTransitions();
         TransitionManager::DoScene(SceneDatabase::Home, TransitionType::Loading);
-        ASSERT_TRUE(host_->StepUntil([&] { return HomePanel::Instance && !App().GetScenes().IsScreenCovered(); }, 600));
+        ASSERT_TRUE(host_->StepUntil(
+            [&] { return HomePanel::Instance && !App().GetScenes().IsScreenCovered(); }, 600));
         // Past the switch debounce.
         host_->StepSeconds(0.6);
     }
@@ -111,7 +115,8 @@ TEST_F(CentralSceneTest, TheStoreRecordsOnlyTheSettingsReturnAndLeadsBackWhereIt
 TEST_F(CentralSceneTest, ModesStillToComeSayWhenPressed) {
     Engine::ScopedLogCapture log;
     const HomePanel::Buttons& b = HomePanel::Instance->GetButtons();
-    for (Engine::UI::Button* button : {&b.storeButton, &b.storyButton, &b.danButton, &b.playerButton}) button->Press();
+    for (Engine::UI::Button* button : {&b.storeButton, &b.storyButton, &b.danButton, &b.playerButton})
+        button->Press();
     host_->Step(2);
     const std::string line = "Popup : " + Language::LanguageManager::Translate("basic.unfinished.tip");
     const std::vector<std::string> infos = log.Infos();
@@ -129,7 +134,8 @@ TEST_F(CentralSceneTest, TheSettingsButtonLeavesThroughTheLoadingScreen) {
     EXPECT_EQ(TransitionManager::CurrentSceneName().Name, SceneDatabase::Settings.Name);
     // Back at the central scene, the panel recorded before opens.
     TransitionManager::DoScene(SceneDatabase::Home, TransitionType::Loading);
-    ASSERT_TRUE(host_->StepUntil([&] { return HomePanel::Instance && HomePanel::Instance->isOpened(); }, 600));
+    ASSERT_TRUE(
+        host_->StepUntil([&] { return HomePanel::Instance && HomePanel::Instance->isOpened(); }, 600));
 }
 
 TEST_F(CentralSceneTest, TheMenuMusicFollowsHomeAndIsMuffledWhileAPopupShows) {

@@ -38,8 +38,9 @@ protected:
         Engine::Headless::HeadlessOptions options;
         options.ContentDirectory = ShippedContentDir;
         host_.emplace(std::move(options));
-        App().GetScenes().SceneLoaded().Add(
-            [this](Engine::Scene& scene) { entered_.push_back({scene.Name(), App().GetTime().GameTimeAsDouble()}); });
+        App().GetScenes().SceneLoaded().Add([this](Engine::Scene& scene) {
+            entered_.push_back({scene.Name(), App().GetTime().GameTimeAsDouble()});
+        });
     }
     void TearDown() override {
         host_.reset();

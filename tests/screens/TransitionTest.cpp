@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/Utf8.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Group.h"
 #include "engine/ui/Image.h"
@@ -42,7 +43,8 @@ protected:
     }
     // A scene that takes `loadFrames` frames to load.
     SceneName NextScene(int loadFrames) {
-        App().GetScenes().Register("Test/Next", [](Engine::Scene& scene) { scene.CreateNode("Next"); }, loadFrames);
+        App().GetScenes().Register(
+            "Test/Next", [](Engine::Scene& scene) { scene.CreateNode("Next"); }, loadFrames);
         return SceneName("Test/Next");
     }
     // Back on the start screen, as at the beginning of a run.
@@ -64,7 +66,8 @@ TEST_F(TransitionTest, ALoadingScreenShowsForItsLeastDurationOrUntilTheSlowLoadI
         int loadFrames;
         double loadSeconds;  // from the start of the load to the activation, at the earliest
     };
-    const float in = manager_->loadingTimeIn, least = manager_->loadingDuration, out = manager_->loadingTimeOut;
+    const float in = manager_->loadingTimeIn, least = manager_->loadingDuration,
+                out = manager_->loadingTimeOut;
     for (const Case c : {Case{1, least}, Case{240, 4.0}}) {
         SCOPED_TRACE(c.loadFrames);
         const SceneName next = NextScene(c.loadFrames);
@@ -158,7 +161,8 @@ TEST_F(TransitionTest, TheGameplayCardShowsTheLevelAndLetsTheGameInAfterThreeAnd
     EXPECT_EQ(p.character.Alpha(), 1);
     EXPECT_TRUE(card.PointsRunning());
     int lit = 0;
-    for (const Engine::UI::Image* point : p.loadingPoints) lit += point->Alpha() == 1 ? 1 : point->Alpha() == 0.5f ? 0 : 100;
+    for (const Engine::UI::Image* point : p.loadingPoints)
+        lit += point->Alpha() == 1 ? 1 : point->Alpha() == 0.5f ? 0 : 100;
     EXPECT_EQ(lit, 1);
     EXPECT_NE(p.illustration.GetSprite().TextureData, nullptr) << "the placeholder, loaded behind the card";
     EXPECT_EQ(level->UsingIllustration, p.illustration.GetSprite().TextureData);
@@ -183,7 +187,8 @@ TEST_F(TransitionTest, AColourFadeCoversInItsColourAndAnUnknownTypeIsALoadingScr
         TransitionType type;
         Engine::Color colour;
     };
-    for (const Case c : {Case{TransitionType::ColorBlack, {0, 0, 0, 1}}, Case{TransitionType::ColorWhite, {1, 1, 1, 1}}}) {
+    for (const Case c :
+         {Case{TransitionType::ColorBlack, {0, 0, 0, 1}}, Case{TransitionType::ColorWhite, {1, 1, 1, 1}}}) {
         const double start = Now();
         TransitionManager::DoScene(NextScene(1), c.type);
         EXPECT_TRUE(Shown(Parts().colorGroup));
@@ -210,6 +215,40 @@ TEST_F(TransitionTest, TheNextSceneWaitsForTheLoadsItNeeds) {
     EXPECT_TRUE(chart->IsDone());
 }
 
+TEST_F(TransitionTest, TheShippedTipsAreWholeTheSameInEveryLanguageAndShortEnoughForTheirBox) {
+    // The box holds a title line and two body lines: about 110 Latin or 55 CJK characters.
+    const auto length = [](std::string_view text) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < text.size(); ++count) Engine::NextCodePoint(text, at);
+        return count;
+    };
+    std::optional<std::size_t> tips;
+    for (const char* language : {"zh_cn", "zh_tw", "en", "jp"}) {
+        SCOPED_TRACE(language);
+        const auto asset =
+            Engine::Resources::Load<Engine::TextAsset>(std::string(TransitionTips::TipsFolder) + language);
+        ASSERT_TRUE(asset);
+        std::vector<std::string> lines = TransitionTips::SplitLines(asset->Text());
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        ASSERT_EQ(lines.size() % 2, 0u) << "a title without its body";
+        if (!tips) tips = lines.size() / 2;
+        EXPECT_EQ(lines.size() / 2, *tips);
+        const std::size_t limit = std::string_view(language) == "en" ? 110 : 55;
+        for (std::size_t k = 0; k < lines.size(); k += 2) {
+            EXPECT_LE(length(lines[k]), limit / 4) << lines[k];
+            EXPECT_LE(length(lines[k + 1]), limit) << lines[k + 1];
+        }
+    }
+    // The labels of the overlay follow the language each time it shows.
+    Language::LanguageManager::LoadKeyword(Language::LanguageType::Japanese);
+    TransitionManager::DoScene(NextScene(1), TransitionType::Loading);
+    const Engine::Node* status = Parts().loadingGroup.GetNode().Find("Content/Status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetComponent<Engine::UI::Text>()->GetText().rfind(
+                  Language::LanguageManager::Translate("transition.loading"), 0),
+              0u);
+}
+
 // ---- tips ------------------------------------------------------------------------------------
 
 class TipsTest : public Testing::ContentProfileTest {
@@ -217,7 +256,8 @@ protected:
     void ResetGameState() override { TransitionManager::SeedRandom(3); }
     void PrepareProfile() override {
         // Three tips and a last title without its body; a line break written in a body.
-        WriteContent("Languages/Tips/en.txt", "One\nFirst body\\nsecond line\n\n   \nTwo\nSecond body\nThree\nThird body\nOdd");
+        WriteContent("Languages/Tips/en.txt",
+                     "One\nFirst body\\nsecond line\n\n   \nTwo\nSecond body\nThree\nThird body\nOdd");
         WriteContent("Languages/Tips/jp.txt", "イチ\n本文\n");
         Language::LanguageManager::SetUsingLanguage(Language::LanguageType::English);
     }

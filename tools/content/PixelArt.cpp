@@ -27,7 +27,9 @@ public:
         return state_;
     }
     float Unit() { return static_cast<float>(Next() % 100000) / 100000.0f; }
-    int Range(int low, int high) { return low + static_cast<int>(Next() % static_cast<std::uint32_t>(high - low + 1)); }
+    int Range(int low, int high) {
+        return low + static_cast<int>(Next() % static_cast<std::uint32_t>(high - low + 1));
+    }
 
 private:
     std::uint32_t state_;
@@ -46,7 +48,8 @@ float Bayer(int x, int y) {
 // A grid of art pixels, each empty or one colour with an alpha. y runs down.
 class PixelCanvas {
 public:
-    PixelCanvas(int width, int height) : w_(width), h_(height), pixels_(static_cast<std::size_t>(width * height)) {}
+    PixelCanvas(int width, int height)
+        : w_(width), h_(height), pixels_(static_cast<std::size_t>(width * height)) {}
     int Width() const { return w_; }
     int Height() const { return h_; }
 
@@ -66,10 +69,12 @@ public:
     }
 
     // A filled ellipse lit from the upper left: a shaded lower-right rim and a small highlight.
-    void Ball(float cx, float cy, float rx, float ry, const Colour& base, const Colour& shade, const Colour& light) {
+    void Ball(float cx, float cy, float rx, float ry, const Colour& base, const Colour& shade,
+              const Colour& light) {
         for (int y = static_cast<int>(cy - ry) - 1; y <= static_cast<int>(cy + ry) + 1; ++y)
             for (int x = static_cast<int>(cx - rx) - 1; x <= static_cast<int>(cx + rx) + 1; ++x) {
-                const float nx = (static_cast<float>(x) + 0.5f - cx) / rx, ny = (static_cast<float>(y) + 0.5f - cy) / ry;
+                const float nx = (static_cast<float>(x) + 0.5f - cx) / rx,
+                            ny = (static_cast<float>(y) + 0.5f - cy) / ry;
                 const float r2 = nx * nx + ny * ny;
                 if (r2 > 1) continue;
                 const float lit = -(nx * 0.6f + ny * 0.8f);
@@ -83,7 +88,8 @@ public:
         std::vector<std::pair<int, int>> ring;
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x)
-                if (!Solid(x, y) && (Solid(x - 1, y) || Solid(x + 1, y) || Solid(x, y - 1) || Solid(x, y + 1)))
+                if (!Solid(x, y) &&
+                    (Solid(x - 1, y) || Solid(x + 1, y) || Solid(x, y - 1) || Solid(x, y + 1)))
                     ring.emplace_back(x, y);
         for (const auto& [x, y] : ring) Set(x, y, c);
     }
@@ -120,8 +126,10 @@ const Colour White{1, 1, 1};
 constexpr int Ground = 29;  // the row the characters stand on
 
 void Shadow(PixelCanvas& c, float cx, float width) {
-    for (int x = static_cast<int>(cx - width); x <= static_cast<int>(cx + width); ++x) c.Set(x, Ground + 1, Ink, 0.35f, false);
-    for (int x = static_cast<int>(cx - width * 0.6f); x <= static_cast<int>(cx + width * 0.6f); ++x) c.Set(x, Ground + 2, Ink, 0.2f, false);
+    for (int x = static_cast<int>(cx - width); x <= static_cast<int>(cx + width); ++x)
+        c.Set(x, Ground + 1, Ink, 0.35f, false);
+    for (int x = static_cast<int>(cx - width * 0.6f); x <= static_cast<int>(cx + width * 0.6f); ++x)
+        c.Set(x, Ground + 2, Ink, 0.2f, false);
 }
 
 void Eye(PixelCanvas& c, int x, int y, bool closed) {
@@ -191,8 +199,10 @@ PixelCanvas Bot(int frame) {
     const bool blink = frame == 5;
     const Colour eye{0.35f, 0.95f, 1.0f};
     for (const int x : {13, 17}) {
-        if (blink) c.Rect(x, 11 + bob, x + 1, 11 + bob, eye);
-        else c.Rect(x, 9 + bob, x + 1, 11 + bob, eye);
+        if (blink)
+            c.Rect(x, 11 + bob, x + 1, 11 + bob, eye);
+        else
+            c.Rect(x, 9 + bob, x + 1, 11 + bob, eye);
     }
     // Antenna, its light pulsing.
     c.Rect(15, 3 + bob, 15, 5 + bob, dark);
@@ -238,8 +248,10 @@ PixelCanvas Bird(int frame) {
     const float bob = std::sin(static_cast<float>(frame) / 8 * 2 * kPi) * 1.2f;
     const float cx = 15, cy = 18 + bob;
     Shadow(c, 15, 5);
-    const Colour feather{1.0f, 0.76f, 0.3f}, featherShade{0.92f, 0.48f, 0.2f}, featherLight{1.0f, 0.95f, 0.7f};
-    c.Rect(static_cast<int>(cx) - 10, static_cast<int>(cy) - 2, static_cast<int>(cx) - 8, static_cast<int>(cy), featherShade);
+    const Colour feather{1.0f, 0.76f, 0.3f}, featherShade{0.92f, 0.48f, 0.2f},
+        featherLight{1.0f, 0.95f, 0.7f};
+    c.Rect(static_cast<int>(cx) - 10, static_cast<int>(cy) - 2, static_cast<int>(cx) - 8,
+           static_cast<int>(cy), featherShade);
     c.Ball(cx, cy, 8.5f, 7.5f, feather, featherShade, featherLight);
     c.Ball(cx + 2, cy + 3, 4.5f, 3, {1.0f, 0.92f, 0.72f}, {1.0f, 0.84f, 0.56f}, {1.0f, 0.92f, 0.72f});
     // The wing: an ellipse beating above and below the shoulder, outside the body at its ends.
@@ -252,8 +264,10 @@ PixelCanvas Bird(int frame) {
     c.Set(bx + 3, by + 1, {1.0f, 0.45f, 0.25f});
     Eye(c, static_cast<int>(cx) + 4, static_cast<int>(cy) - 4, frame == 6);
     c.Set(static_cast<int>(cx) + 6, static_cast<int>(cy) - 0, {1, 0.55f, 0.5f});
-    c.Rect(static_cast<int>(cx) - 1, static_cast<int>(cy) + 8, static_cast<int>(cx) - 1, static_cast<int>(cy) + 9, {1.0f, 0.45f, 0.25f});
-    c.Rect(static_cast<int>(cx) + 2, static_cast<int>(cy) + 8, static_cast<int>(cx) + 2, static_cast<int>(cy) + 9, {1.0f, 0.45f, 0.25f});
+    c.Rect(static_cast<int>(cx) - 1, static_cast<int>(cy) + 8, static_cast<int>(cx) - 1,
+           static_cast<int>(cy) + 9, {1.0f, 0.45f, 0.25f});
+    c.Rect(static_cast<int>(cx) + 2, static_cast<int>(cy) + 8, static_cast<int>(cx) + 2,
+           static_cast<int>(cy) + 9, {1.0f, 0.45f, 0.25f});
     c.Outline(Ink);
     return c;
 }
@@ -273,10 +287,13 @@ constexpr int W = Art::BackgroundWidth, H = Art::BackgroundHeight;
 void Sky(PixelCanvas& c, const Colour& top, const Colour& bottom, int fromY, int toY, int steps) {
     for (int y = fromY; y < toY; ++y)
         for (int x = 0; x < W; ++x) {
-            const float f = static_cast<float>(y - fromY) / static_cast<float>(std::max(1, toY - fromY - 1)) * static_cast<float>(steps - 1);
+            const float f = static_cast<float>(y - fromY) / static_cast<float>(std::max(1, toY - fromY - 1)) *
+                            static_cast<float>(steps - 1);
             int band = static_cast<int>(f);
             if (f - static_cast<float>(band) > Bayer(x, y)) ++band;
-            c.Set(x, y, Lerp(top, bottom, static_cast<float>(std::min(band, steps - 1)) / static_cast<float>(steps - 1)));
+            c.Set(x, y,
+                  Lerp(top, bottom,
+                       static_cast<float>(std::min(band, steps - 1)) / static_cast<float>(steps - 1)));
         }
 }
 
@@ -293,21 +310,26 @@ void Stars(PixelCanvas& c, Dice& dice, int count, int maxY) {
         const Colour star = Lerp({0.55f, 0.6f, 0.85f}, {1, 1, 0.95f}, bright);
         c.Set(x, y, star);
         if (bright > 0.93f)
-            for (const auto& [dx, dy] : std::array<std::pair<int, int>, 4>{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}})
-                c.Set(x + dx, y + dy, Lerp(star, c.At(std::clamp(x + dx * 2, 0, W - 1), std::clamp(y + dy * 2, 0, H - 1)), 0.5f));
+            for (const auto& [dx, dy] :
+                 std::array<std::pair<int, int>, 4>{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}})
+                c.Set(x + dx, y + dy,
+                      Lerp(star, c.At(std::clamp(x + dx * 2, 0, W - 1), std::clamp(y + dy * 2, 0, H - 1)),
+                           0.5f));
     }
 }
 
 void Disc(PixelCanvas& c, float cx, float cy, float r, const Colour& colour) {
     for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
         for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x)
-            if (std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) <= r) c.Set(x, y, colour);
+            if (std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) <= r)
+                c.Set(x, y, colour);
 }
 
 void Glow(PixelCanvas& c, float cx, float cy, float r, const Colour& colour, float strength) {
     for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
         for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) / r;
+            const float d =
+                std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) / r;
             if (d < 1) Tint(c, x, y, colour, strength * (1 - d) * (1 - d));
         }
 }
@@ -340,11 +362,13 @@ PixelCanvas NightCity() {
     Disc(c, 370, 52, 15, {0.96f, 0.94f, 0.82f});
     Disc(c, 365, 47, 3, {0.85f, 0.84f, 0.74f});
     Disc(c, 375, 58, 2, {0.85f, 0.84f, 0.74f});
-    const auto skyline = [&](int base, int low, int high, const Colour& wall, const Colour& window, float lit) {
+    const auto skyline = [&](int base, int low, int high, const Colour& wall, const Colour& window,
+                             float lit) {
         for (int x = -dice.Range(0, 12); x < W;) {
             const int width = dice.Range(12, 34), height = dice.Range(low, high);
             c.Rect(x, base - height, x + width - 1, base, wall);
-            if (dice.Unit() < 0.3f) c.Rect(x + width / 2, base - height - 6, x + width / 2, base - height - 1, wall);
+            if (dice.Unit() < 0.3f)
+                c.Rect(x + width / 2, base - height - 6, x + width / 2, base - height - 1, wall);
             for (int wy = base - height + 4; wy < base - 4; wy += 5)
                 for (int wx = x + 3; wx < x + width - 3; wx += 4)
                     if (dice.Unit() < lit) c.Rect(wx, wy, wx + 1, wy + 2, window);
@@ -371,9 +395,13 @@ PixelCanvas SunsetSea() {
     // The sun, striped below its middle.
     for (int y = horizon - 36; y < horizon; ++y)
         for (int x = 114; x <= 186; ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - 150, static_cast<float>(y) + 0.5f - horizon + 2);
+            const float d =
+                std::hypot(static_cast<float>(x) + 0.5f - 150, static_cast<float>(y) + 0.5f - horizon + 2);
             const int row = y - (horizon - 18);
-            if (d <= 34 && !(row > 0 && row % 5 < 1 + row / 7)) c.Set(x, y, Lerp({1.0f, 0.95f, 0.62f}, {1.0f, 0.55f, 0.4f}, static_cast<float>(y - horizon + 36) / 36));
+            if (d <= 34 && !(row > 0 && row % 5 < 1 + row / 7))
+                c.Set(x, y,
+                      Lerp({1.0f, 0.95f, 0.62f}, {1.0f, 0.55f, 0.4f},
+                           static_cast<float>(y - horizon + 36) / 36));
         }
     // Clouds: soft bars.
     for (int i = 0; i < 7; ++i) {
@@ -385,7 +413,8 @@ PixelCanvas SunsetSea() {
         }
     }
     // Islands on the horizon.
-    for (const auto& [x0, width, height] : std::array<std::array<int, 3>, 3>{{{300, 70, 9}, {380, 40, 5}, {20, 50, 6}}})
+    for (const auto& [x0, width, height] :
+         std::array<std::array<int, 3>, 3>{{{300, 70, 9}, {380, 40, 5}, {20, 50, 6}}})
         for (int x = x0; x < x0 + width; ++x) {
             const float t = static_cast<float>(x - x0) / static_cast<float>(width);
             const int h = static_cast<int>(std::sin(t * kPi) * static_cast<float>(height));
@@ -417,14 +446,17 @@ PixelCanvas AuroraPeaks() {
         const float base = 70.0f + static_cast<float>(ribbon) * 22, phase = static_cast<float>(ribbon) * 1.7f;
         for (int x = 0; x < W; ++x) {
             const float fx = static_cast<float>(x);
-            const float foot = base + std::sin(fx * 0.018f + phase) * 18 + std::sin(fx * 0.05f + phase * 2) * 5;
+            const float foot =
+                base + std::sin(fx * 0.018f + phase) * 18 + std::sin(fx * 0.05f + phase * 2) * 5;
             const float height = 34 + std::sin(fx * 0.03f + phase) * 14;
             const float strength = 0.55f + 0.45f * std::sin(fx * 0.011f + phase * 3);
             for (int k = 0; k < static_cast<int>(height); ++k) {
                 const float t = static_cast<float>(k) / height;
-                const Colour colour = t < 0.4f ? Lerp({0.3f, 1.0f, 0.62f}, {0.3f, 0.85f, 0.95f}, t / 0.4f)
-                                               : Lerp({0.3f, 0.85f, 0.95f}, {0.62f, 0.45f, 1.0f}, (t - 0.4f) / 0.6f);
-                Tint(c, x, static_cast<int>(foot) - k, colour, strength * (1 - t) * (t < 0.08f ? t / 0.08f : 1) * 0.9f);
+                const Colour colour =
+                    t < 0.4f ? Lerp({0.3f, 1.0f, 0.62f}, {0.3f, 0.85f, 0.95f}, t / 0.4f)
+                             : Lerp({0.3f, 0.85f, 0.95f}, {0.62f, 0.45f, 1.0f}, (t - 0.4f) / 0.6f);
+                Tint(c, x, static_cast<int>(foot) - k, colour,
+                     strength * (1 - t) * (t < 0.08f ? t / 0.08f : 1) * 0.9f);
             }
         }
     }
@@ -463,7 +495,8 @@ PixelCanvas BlossomDusk() {
     for (int layer = 0; layer < 3; ++layer)
         for (int x = 0; x < W; ++x) {
             const float fx = static_cast<float>(x), l = static_cast<float>(layer);
-            const int top = 180 + layer * 14 + static_cast<int>(std::sin(fx * (0.012f + l * 0.006f) + l * 2.1f) * (14 - l * 3));
+            const int top = 180 + layer * 14 +
+                            static_cast<int>(std::sin(fx * (0.012f + l * 0.006f) + l * 2.1f) * (14 - l * 3));
             c.Rect(x, top, x, 221, hills[static_cast<std::size_t>(layer)]);
         }
     // A cherry tree: a crooked trunk and a crown of blossom clusters.
@@ -473,27 +506,36 @@ PixelCanvas BlossomDusk() {
         const int half = 3 + (221 - y) / 40;
         c.Rect(x - half, y, x + half, y, bark);
     }
-    for (const auto& [x0, y0, x1, y1] : std::array<std::array<int, 4>, 3>{{{86, 140, 130, 105}, {84, 150, 45, 120}, {88, 125, 100, 80}}})
+    for (const auto& [x0, y0, x1, y1] :
+         std::array<std::array<int, 4>, 3>{{{86, 140, 130, 105}, {84, 150, 45, 120}, {88, 125, 100, 80}}})
         for (int i = 0; i <= 40; ++i) {
             const float t = static_cast<float>(i) / 40;
-            const int x = x0 + static_cast<int>(static_cast<float>(x1 - x0) * t), y = y0 + static_cast<int>(static_cast<float>(y1 - y0) * t);
+            const int x = x0 + static_cast<int>(static_cast<float>(x1 - x0) * t),
+                      y = y0 + static_cast<int>(static_cast<float>(y1 - y0) * t);
             c.Rect(x - 1, y - 1, x + 1, y + 1, bark);
         }
     // The crown: many small clusters, lit as one ball from the upper left, speckled.
     const float crownX = 92, crownY = 92, crownRx = 62, crownRy = 36;
     for (int i = 0; i < 140; ++i) {
         const float angle = dice.Unit() * 2 * kPi, reach = std::sqrt(dice.Unit());
-        const float cx = crownX + std::cos(angle) * reach * crownRx, cy = crownY + std::sin(angle) * reach * crownRy;
+        const float cx = crownX + std::cos(angle) * reach * crownRx,
+                    cy = crownY + std::sin(angle) * reach * crownRy;
         const float r = 3 + dice.Unit() * 5;
         for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
             for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x) {
                 if (std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > r) continue;
-                const float nx = (static_cast<float>(x) - crownX) / crownRx, ny = (static_cast<float>(y) - crownY) / crownRy;
-                const float lit = -(nx * 0.55f + ny * 0.8f) + (static_cast<float>(y) < cy - r * 0.3f ? 0.25f : -0.15f);
+                const float nx = (static_cast<float>(x) - crownX) / crownRx,
+                            ny = (static_cast<float>(y) - crownY) / crownRy;
+                const float lit =
+                    -(nx * 0.55f + ny * 0.8f) + (static_cast<float>(y) < cy - r * 0.3f ? 0.25f : -0.15f);
                 const float speckle = dice.Unit();
-                Colour petal = lit > 0.45f ? Colour{1.0f, 0.86f, 0.92f} : lit < -0.3f ? Colour{0.8f, 0.4f, 0.62f} : Colour{0.97f, 0.64f, 0.79f};
-                if (speckle < 0.08f) petal = Lerp(petal, {1, 1, 1}, 0.5f);
-                else if (speckle > 0.93f) petal = Lerp(petal, {0.55f, 0.22f, 0.45f}, 0.4f);
+                Colour petal = lit > 0.45f   ? Colour{1.0f, 0.86f, 0.92f}
+                               : lit < -0.3f ? Colour{0.8f, 0.4f, 0.62f}
+                                             : Colour{0.97f, 0.64f, 0.79f};
+                if (speckle < 0.08f)
+                    petal = Lerp(petal, {1, 1, 1}, 0.5f);
+                else if (speckle > 0.93f)
+                    petal = Lerp(petal, {0.55f, 0.22f, 0.45f}, 0.4f);
                 c.Set(x, y, petal);
             }
     }
@@ -530,17 +572,21 @@ Picture Shade() {
 
 std::vector<std::pair<std::string, Picture>> LoadingPictures() {
     std::vector<std::pair<std::string, Picture>> pictures;
-    const std::array<PixelCanvas (*)(), Art::BackgroundCount> scenes{&NightCity, &SunsetSea, &AuroraPeaks, &BlossomDusk};
-    for (int i = 0; i < Art::BackgroundCount; ++i) pictures.emplace_back("BG_" + std::to_string(i), Scene(scenes[static_cast<std::size_t>(i)]()));
+    const std::array<PixelCanvas (*)(), Art::BackgroundCount> scenes{&NightCity, &SunsetSea, &AuroraPeaks,
+                                                                     &BlossomDusk};
+    for (int i = 0; i < Art::BackgroundCount; ++i)
+        pictures.emplace_back("BG_" + std::to_string(i), Scene(scenes[static_cast<std::size_t>(i)]()));
     pictures.emplace_back(std::string(Art::Shade), Shade());
     const std::array<PixelCanvas (*)(int), Art::Characters.size()> characters{&Jelly, &Bot, &Note, &Bird};
     for (std::size_t i = 0; i < characters.size(); ++i)
-        pictures.emplace_back("Char_" + std::string(Art::Characters[i].Name), Sheet(characters[i], Art::Characters[i].Frames));
+        pictures.emplace_back("Char_" + std::string(Art::Characters[i].Name),
+                              Sheet(characters[i], Art::Characters[i].Frames));
     return pictures;
 }
 
 void WriteLoadingPictures(const std::filesystem::path& folder) {
-    for (const auto& [name, picture] : LoadingPictures()) WritePng(folder / (name + ".png"), picture, name.rfind("BG_", 0) != 0);
+    for (const auto& [name, picture] : LoadingPictures())
+        WritePng(folder / (name + ".png"), picture, name.rfind("BG_", 0) != 0);
 }
 
 }  // namespace ContentBuilder

@@ -67,5 +67,4 @@ inline constexpr int ExitDataFolder = 3;
 // let go of the data folder; a run in a window does not wait, the player sees why it stopped.
 inline constexpr int ScriptedLockWaitSeconds = 30;
 
-
 }  // namespace TOVAMI::App

@@ -115,7 +115,8 @@ int RunHeadlessGame(const ProgramOptions& options, const std::filesystem::path& 
                               " fps");
             const long long frames =
                 options.Frames.value_or(options.PlaysLevel() ? PlaySafetySeconds * fps : DefaultHeadlessFrames);
-            while (host->Frame() < frames && !app.QuitRequested() && !(backHome && !options.Frames && host->Frame() >= *backHome)) {
+            const auto journeyDone = [&] { return backHome && !options.Frames && host->Frame() >= *backHome; };
+            while (host->Frame() < frames && !app.QuitRequested() && !journeyDone()) {
                 host->Step();
                 if (options.LogEvery > 0 && host->Frame() % options.LogEvery == 0)
                     Engine::Log::Info("frame " + std::to_string(host->Frame()) + ": " +

@@ -12,7 +12,6 @@
 #include "common/UserAvatarManager.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
-#include "engine/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Renderers.h"
 #include "engine/Resources.h"

@@ -65,7 +65,7 @@ std::string FeaturedChapterPicture() {
     return "Levels/[ INFO ]/Illustrations/" + chapter;
 }
 
-const std::string ShadePath = std::string(TransitionArt::Folder) + std::string(TransitionArt::Shade);
+const std::string ShadePath = TransitionArt::Picture(TransitionArt::Shade);
 constexpr const char* GlowPath = "Textures/Gameplay/Glow";
 
 std::shared_ptr<const Engine::Texture> Icon(std::string_view name) {

@@ -29,12 +29,10 @@ inline constexpr int CharacterScale = 6;  // texture pixels per art pixel
 inline constexpr std::array<PixelCharacterArt, 4> Characters{
     {{"Jelly", 8, 10}, {"Bot", 8, 10}, {"Note", 8, 10}, {"Bird", 8, 12}}};
 
-inline std::string Background(int index) {
-    return std::string(Folder) + "BG_" + std::to_string(index);
-}
-inline std::string Character(std::string_view name) {
-    return std::string(Folder) + "Char_" + std::string(name);
-}
+// Resource paths.
+inline std::string Picture(std::string_view name) { return std::string(Folder) + std::string(name); }
+inline std::string Background(int index) { return Picture("BG_" + std::to_string(index)); }
+inline std::string Character(std::string_view name) { return Picture("Char_" + std::string(name)); }
 }  // namespace TransitionArt
 
 }  // namespace TOVAMI::GameUI

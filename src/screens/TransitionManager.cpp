@@ -171,7 +171,7 @@ Engine::Task<> TransitionManager::GotoScene(float duration, const char* transiti
     if (!load) co_return;
     co_await Engine::WaitSeconds(duration);
     load->SetAllowSceneActivation(true);
-    co_await Engine::WaitUntil([load] { return load->IsDone(); });
+    co_await load;
 }
 
 Engine::Task<> TransitionManager::Loading() {
@@ -251,7 +251,7 @@ Engine::Task<> TransitionManager::Color(Engine::Color color) {
     fade(1);
     co_await GotoScene(ColorLoadHold, "Color");
     const Engine::Tween out = fade(0);
-    co_await Engine::WaitWhile([out] { return out.IsActive(); });
+    co_await Engine::WaitWhile([&out] { return out.IsActive(); });
     TransitionHelper::SetActiveAndInteractable(p.colorGroup, false);
 }
 

@@ -121,7 +121,7 @@ LoadingParts BuildLoading(Engine::Node& canvas, const TransitionManager& timing)
     Image& shade = Build::AddImage(content.GetNode(), "Shade");
     shade.GetRect().Stretch();
     shade.SetRaycastTarget(false);
-    shade.SetTexture(Picture(std::string(TransitionArt::Folder) + std::string(TransitionArt::Shade)));
+    shade.SetTexture(Picture(TransitionArt::Picture(TransitionArt::Shade)));
 
     // The characters stand on the scene's floor at the right, one shown at a time.
     RectTransform& stage = CreateUiNode(content.GetNode(), "Characters");

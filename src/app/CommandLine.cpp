@@ -30,6 +30,8 @@ std::string UsageText() {
     for (const std::string& name : DemoNames()) demos += (demos.empty() ? "" : ", ") + name;
     return "Usage: tovami [options]\n"
            "\n"
+           "Without options the game opens at its Home screen.\n"
+           "\n"
            "  --headless            run without a window on a virtual clock (deterministic)\n"
            "  --frames N            stop after N frames (headless default: 600)\n"
            "  --fps N               frames per second of the virtual clock (default 60); with\n"
@@ -40,6 +42,9 @@ std::string UsageText() {
            "  --level ID            play the catalogue level ID (with --difficulty)\n"
            "  --difficulty D        the difficulty to play: EZ, PL, RY, HC or ER\n"
            "  --play DIR            play the test-play package in DIR (a .tovf chart and music)\n"
+           "  --from-home           with --level: start at the Home screen and ask for the level\n"
+           "                        from there, through the pre-game card; after the play the\n"
+           "                        game goes on (headless: the run ends back at Home)\n"
            "  --bot MODE            let a scripted player touch the notes: perfect, none,\n"
            "                        offset:MS (every touch MS ms late) or random:SEED\n"
            "  --record-input FILE   write the touches of the play as an input script\n"
@@ -53,8 +58,7 @@ std::string UsageText() {
            "  --content-dir DIR     read the game's content from DIR\n"
            "                        (default $TOVAMI_CONTENT_DIR, else the nearest 'content' folder\n"
            "                        beside or above the program)\n"
-           "  --demo NAME           the demo scene to show: " + demos + "\n"
-           "                        (default: engine headless, card in a window)\n"
+           "  --demo NAME           show a demo scene instead of the game: " + demos + "\n"
            "  --windowed            open in a window (the mode is remembered between runs)\n"
            "  --fullscreen          open fullscreen; F11 or Alt+Enter switch while running\n"
            "  --screenshot FILE     write a PNG of the last frame when the run ends (with --frames)\n"
@@ -114,6 +118,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         std::string text;
         if (name == "--headless") {
             ok = flag(o.Headless);
+        } else if (name == "--from-home") {
+            ok = flag(o.FromHome);
         } else if (name == "--help" || name == "-h") {
             ok = flag(o.Help);
         } else if (name == "--version") {
@@ -199,6 +205,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (o.Level && o.PlayFolder) result.Error = "--level and --play cannot be used together";
     if (o.Level && !o.Difficulty) result.Error = "--level needs --difficulty";
     if (o.Difficulty && !o.Level) result.Error = "--difficulty needs --level";
+    if (o.FromHome && !o.Level) result.Error = "--from-home needs --level";
     if (o.Bot && !o.PlaysLevel()) result.Error = "--bot needs --level or --play";
     if (o.RecordInput && !o.PlaysLevel()) result.Error = "--record-input needs --level or --play";
     if (o.PlaysLevel() && !o.Demo.empty()) result.Error = "--demo cannot be used with --level or --play";

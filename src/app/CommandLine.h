@@ -23,12 +23,13 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> InputScript; // headless: scripted touches (JSON)
     std::optional<bool> Fullscreen;                   // window: --fullscreen / --windowed; unset: as last time
     std::optional<std::filesystem::path> Screenshot;  // window: a PNG of the last frame
-    // The demo scene shown until the game's exist; empty: DefaultDemo(Headless).
+    // A demo scene to show instead of the game; empty: the game.
     std::string Demo;
     // Playing without the menus: a catalogue level at one difficulty, or a test-play package folder.
     std::optional<std::string> Level;                  // --level ID
     std::optional<Data::LevelHarder> Difficulty;       // --difficulty EZ|PL|RY|HC|ER
     std::optional<std::filesystem::path> PlayFolder;   // --play DIR
+    bool FromHome = false;                             // --from-home: ask for --level from the Home screen
     std::optional<Gameplay::BotMode> Bot;              // --bot perfect|none|offset:MS|random:SEED
     std::optional<std::filesystem::path> RecordInput;  // --record-input FILE
     std::optional<std::filesystem::path> ImportProfile;  // --import-profile FILE: replace the profile, then exit
@@ -56,7 +57,8 @@ std::string UsageText();
 // for anything else.
 std::optional<Data::LevelHarder> ParseDifficulty(std::string_view abbreviation);
 
-// Frames a headless run makes without --frames (a level plays to its end instead).
+// Frames a headless run of the menus or a demo makes without --frames (a level plays to its end
+// instead).
 inline constexpr long long DefaultHeadlessFrames = 600;
 
 // Exit codes beyond 0 (done), 1 (failed while running) and 2 (bad command line, configuration or
@@ -68,8 +70,5 @@ inline constexpr int ExitDataFolder = 3;
 // another program to let go of the data folder; a run in a window does not wait, the player sees
 // why it stopped.
 inline constexpr int ScriptedLockWaitSeconds = 30;
-
-// The demo shown without --demo: the engine demo headless, the renderer's test card in a window.
-inline const char* DefaultDemo(bool headless) { return headless ? "engine" : "card"; }
 
 }  // namespace TOVAMI::App

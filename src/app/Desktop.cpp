@@ -1,11 +1,12 @@
 #include <cstdio>
 #include <memory>
-#include <string>
-
 #include <optional>
+#include <random>
+#include <string>
 
 #include "app/Demos.h"
 #include "app/GameLaunch.h"
+#include "app/GameStartup.h"
 #include "app/Program.h"
 #include "app/RumbleHaptics.h"
 #include "engine/InputRecorder.h"
@@ -15,6 +16,7 @@
 #include "engine/sdl/SdlHost.h"
 #include "engine/ui/UiServices.h"
 #include "common/UISoundManager.h"
+#include "screens/TransitionManager.h"
 
 namespace TOVAMI::App {
 
@@ -35,9 +37,10 @@ Engine::Sdl::SdlHostOptions HostOptions(const ProgramOptions& options, const std
     return hostOptions;
 }
 
-// A play in the window: the mouse is finger 0; the scripted player, when asked for, adds its
-// touches to the window's input, and the recorder keeps what both delivered.
-int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+// The game in the window, at its Home screen or playing the level asked for. In a play the mouse
+// is finger 0; the scripted player, when asked for, adds its touches to the window's input, and
+// the recorder keeps what both delivered.
+int RunDesktopGame(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
     const auto sink = std::make_shared<Engine::StderrLogSink>();
     Engine::Log::AddSink(sink);
     int code = 0;
@@ -52,8 +55,12 @@ int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& c
         if (options.RecordInput) services.InputSource = &recorder.emplace(*services.InputSource);
         {
             Engine::Application app(std::move(services));
+            // Another loading screen every time the game starts.
+            GameUI::TransitionManager::SeedRandom(std::random_device{}());
             GameLaunch launch;
-            code = launch.Start(app, options);
+            if (options.FromHome) code = PlayFromHome(app, *options.Level, *options.Difficulty, {});
+            else if (options.PlaysLevel()) code = launch.Start(app, options);
+            else StartAtHome(app);
             if (code == 0) {
                 code = host.Run(app);
                 recordLine = launch.RecordLine();
@@ -73,8 +80,8 @@ int RunDesktopPlay(const ProgramOptions& options, const std::filesystem::path& c
 }  // namespace
 
 int RunDesktop(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
-    if (options.PlaysLevel()) return RunDesktopPlay(options, contentDirectory);
-    const std::string demo = options.Demo.empty() ? DefaultDemo(false) : options.Demo;
+    if (options.Demo.empty()) return RunDesktopGame(options, contentDirectory);
+    const std::string& demo = options.Demo;
     bool known = false;
     for (const std::string& name : DemoNames()) known = known || name == demo;
     if (!known) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/GameScenes.h"
+#include "app/GameStartup.h"
 #include "common/NumberText.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -12,7 +12,6 @@
 #include "gameplay/TestPlayLevel.h"
 #include "profile/ChapterData.h"
 #include "profile/GameManager.h"
-#include "app/GameServices.h"
 #include "profile/LevelDataHelper.h"
 #include "common/SceneDatabase.h"
 
@@ -63,7 +62,7 @@ std::shared_ptr<Data::LevelData> GameLaunch::FindLevel(std::string_view identifi
 }
 
 int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
-    Global::GameServices::Install(app);
+    InstallGame(app);
 
     std::shared_ptr<Data::LevelData> level;
     if (options.PlayFolder) {
@@ -98,7 +97,6 @@ int GameLaunch::Start(Engine::Application& app, const ProgramOptions& options) {
         }
         app.Quit();
     };
-    RegisterGameScenes(app.GetScenes());
     app.GetScenes().LoadScene(Global::SceneDatabase::Gameplay.Name);
     return 0;
 }

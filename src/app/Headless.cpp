@@ -7,6 +7,7 @@
 
 #include "app/Demos.h"
 #include "app/GameLaunch.h"
+#include "app/GameStartup.h"
 #include "app/Program.h"
 #include "engine/DataFolder.h"
 #include "engine/InputRecorder.h"
@@ -69,8 +70,8 @@ private:
     Engine::IInputSource* front_;
 };
 
-// A play on the virtual clock.
-int RunHeadlessPlay(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
+// The game on the virtual clock: its Home screen, or a play of the level asked for.
+int RunHeadlessGame(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
     int code = 0;
     std::optional<std::string> recordLine;
     const int fps = options.Fps;
@@ -101,11 +102,21 @@ int RunHeadlessPlay(const ProgramOptions& options, const std::filesystem::path& 
         }
         Engine::Application& app = host->App();
         GameLaunch launch;
-        code = launch.Start(app, options);
+        // A journey from Home ends a second after it is back there, unless --frames says otherwise.
+        std::optional<long long> backHome;
+        if (options.FromHome)
+            code = PlayFromHome(app, *options.Level, *options.Difficulty, [&] { backHome = host->Frame() + fps; });
+        else if (options.PlaysLevel())
+            code = launch.Start(app, options);
+        else
+            StartAtHome(app);
         if (code == 0) {
-            Engine::Log::Info("headless play: " + std::to_string(fps) + " fps");
-            const long long frames = options.Frames.value_or(PlaySafetySeconds * fps);
-            while (host->Frame() < frames && !app.QuitRequested()) {
+            Engine::Log::Info(std::string(options.PlaysLevel() ? "headless play: " : "headless game: ") + std::to_string(fps) +
+                              " fps");
+            const long long frames =
+                options.Frames.value_or(options.PlaysLevel() ? PlaySafetySeconds * fps : DefaultHeadlessFrames);
+            const auto journeyDone = [&] { return backHome && !options.Frames && host->Frame() >= *backHome; };
+            while (host->Frame() < frames && !app.QuitRequested() && !journeyDone()) {
                 host->Step();
                 if (options.LogEvery > 0 && host->Frame() % options.LogEvery == 0)
                     Engine::Log::Info("frame " + std::to_string(host->Frame()) + ": " +
@@ -132,10 +143,10 @@ int RunHeadlessPlay(const ProgramOptions& options, const std::filesystem::path& 
 }  // namespace
 
 int RunHeadless(const ProgramOptions& options, const std::filesystem::path& contentDirectory) {
-    if (options.PlaysLevel()) {
+    if (options.Demo.empty()) {
         const auto sink = std::make_shared<StdoutLogSink>();
         Engine::Log::AddSink(sink);
-        const int code = RunHeadlessPlay(options, contentDirectory);
+        const int code = RunHeadlessGame(options, contentDirectory);
         Engine::Log::RemoveSink(sink);
         std::fflush(stdout);
         return code;
@@ -150,7 +161,7 @@ int RunHeadless(const ProgramOptions& options, const std::filesystem::path& cont
         Engine::Headless::HeadlessHost host(std::move(hostOptions));
         Engine::Application& app = host.App();
 
-        const std::string demo = options.Demo.empty() ? DefaultDemo(true) : options.Demo;
+        const std::string& demo = options.Demo;
         const std::string scene = RegisterDemo(app.GetScenes(), demo, {options.LogEvery});
         if (scene.empty()) {
             std::fprintf(stderr, "tovami: unknown demo '%s'\n", demo.c_str());

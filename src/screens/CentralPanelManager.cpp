@@ -8,13 +8,15 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Group.h"
 #include "engine/ui/Selectable.h"
+#include "gameplay/LevelManager.h"
+#include "profile/GlobalSettings.h"
 #include "profile/LoopAudio.h"
 #include "screens/TransitionManager.h"
 
 namespace TOVAMI::GameUI::Central {
 
-using Global::SceneDatabase;
-using Global::SceneName;
+using TOVAMI::Global::SceneDatabase;
+using TOVAMI::Global::SceneName;
 using Utils::TweenHelper;
 
 namespace {
@@ -55,9 +57,10 @@ void CentralPanelBase::OpenPanel() {
     }
     groupFade_ = TweenHelper::DoFade(group, 1, parts_.fadeDuration.x);
     groupFade_.SetDelay(parts_.fadeWaitTime.x).OnComplete([this] { AfterPanelOpen(); });
+    // Up to the player's music volume: the loop's factor is the only gain the music gets.
     if (parts_.baseAudio) {
         musicRamp_.Kill();
-        musicRamp_ = parts_.baseAudio->DoVolumeFactor(1, MusicRamp);
+        musicRamp_ = parts_.baseAudio->DoVolumeFactor(TOVAMI::Global::GlobalSettings::CurrentSettings().MusicVolume, MusicRamp);
     }
     isOpened_ = true;
     OnPanelOpen();
@@ -116,6 +119,14 @@ void CentralPanelManager::ResetStatics() {
     LastSceneSlot() = SceneDatabase::Home;
     SwitchingTimerSlot() = 0;
     CentralPanelBase::JumpDict.clear();
+}
+
+void CentralPanelManager::SetScreensSceneToDo(const SceneName* settings, const SceneName* gameAndResult) {
+    if (settings && SettingsSceneToDo) SettingsSceneToDo(*settings);
+    if (gameAndResult) {
+        Gameplay::Managers::LevelManager::SetSceneToDo(*gameAndResult);
+        if (ResultSceneToDo) ResultSceneToDo(*gameAndResult);
+    }
 }
 
 void CentralPanelManager::Init(std::vector<CentralPanelBase*> panels, Engine::UI::Button* settingsButton) {

@@ -57,6 +57,7 @@ TEST_F(ProgramTest, CommandLineAnswersAndRefusals) {
         {{"--input-script", "x.json"}, 2, "", "tovami: --input-script needs --headless" + retry},
         {{"--headless", "--demo", "nothing"}, 2, "", "tovami: unknown demo 'nothing'\n"},
         {{"--import-profile", "x", "--demo", "card"}, 2, "", "tovami: --import-profile takes only --data-dir" + retry},
+        {{"--from-home"}, 2, "", "tovami: --from-home needs --level" + retry},
     };
     for (const Case& c : cases) {
         const Outcome run = Tovami(c.arguments);
@@ -64,6 +65,18 @@ TEST_F(ProgramTest, CommandLineAnswersAndRefusals) {
         EXPECT_EQ(run.Out.substr(0, c.out.size()), c.out) << c.arguments[0];
         EXPECT_EQ(run.Err, c.err) << c.arguments[0];
     }
+}
+
+TEST_F(ProgramTest, WithoutADemoTheGameOpensAtItsHomeScreen) {
+    const Outcome run = Tovami({"--headless", "--frames", "240", "--data-dir", (dir / "data").string(), "--content-dir",
+                                std::string(TOVAMI_BINARY_DIR) + "/content"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_NE(run.Out.find("[info] Transition Loading to Scenes/CentralScene: frame 24\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("[info] Scene Scenes/CentralScene entered: frame 114\n"), std::string::npos) << run.Out;
+    const Outcome unknown = Tovami({"--headless", "--from-home", "--level", "Nowhere", "--difficulty", "EZ", "--data-dir",
+                                    (dir / "data").string(), "--content-dir", std::string(TOVAMI_BINARY_DIR) + "/content"});
+    EXPECT_EQ(unknown.Code, 2);
+    EXPECT_EQ(unknown.Err, "tovami: unknown level 'Nowhere'\n");
 }
 
 TEST_F(ProgramTest, ABrokenInputScriptIsReportedBeforeTheRun) {
@@ -85,8 +98,9 @@ TEST_F(ProgramTest, TheSameScriptGivesTheSameLogTwice) {
         {"time": 2.0, "finger": 2, "action": "tap", "x": 1800, "y": 100},
         {"time": 6.0, "action": "key", "key": "Escape"}
     ]})");
-    const std::vector<std::string> arguments = {"--headless",   "--frames",       "1000",           "--log-every", "30",
-                                                "--input-script", script.string(), "--data-dir",     (dir / "data").string()};
+    const std::vector<std::string> arguments = {"--headless",     "--demo",        "engine",   "--frames",
+                                                "1000",           "--log-every",   "30",       "--input-script",
+                                                script.string(),  "--data-dir",    (dir / "data").string()};
     const Outcome first = Tovami(arguments);
     const Outcome second = Tovami(arguments);
     ASSERT_EQ(first.Code, 0) << first.Err;

@@ -24,7 +24,9 @@
 
 #include "Art.h"
 #include "ChartGen.h"
+#include "HomeArt.h"
 #include "HudArt.h"
+#include "PixelArt.h"
 #include "UiArt.h"
 #include "Png.h"
 #include "Sounds.h"
@@ -273,9 +275,6 @@ void BuildPictures(const Options& options, const json& catalogue) {
         WritePng(options.Out / "Levels/[ INFO ]/Illustrations" / (id + ".png"),
                  Illustration(640, 360, ReadArt(chapter.at("art"), chapter.value("chapterName", id), "")), false);
     }
-    int index = 0;
-    for (const auto& art : catalogue.at("loadingBackgrounds"))
-        WritePng(options.Out / "Textures/Loading" / ("BG_" + std::to_string(index++) + ".png"), Backdrop(960, 540, ReadArt(art, "", "")), false);
     const fs::path skin = options.Out / "Skins/Default";
     for (const std::string kind : {"Click", "Drag", "Flick", "Hold", "DFlick", "DFlick_Other"}) {
         WritePng(skin / ("Note_" + kind + ".png"), NoteTexture(kind, false), true);
@@ -406,6 +405,8 @@ int main(int argc, char** argv) {
         WriteHudPictures(options.Out / "Textures/Gameplay");
         WriteUiPictures(options.Out / "Textures/UI");
         WriteSplashClips(options.Source / "Sources/Splash.json", options.Out / "Video", options.Work / "cache");
+        WriteLoadingPictures(options.Out / "Textures/Loading");
+        WriteHomePictures(options.Out / "Textures/Home");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

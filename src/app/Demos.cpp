@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/EngineDemo.h"
+#include "app/SelectionDemo.h"
 #include "app/UiDemo.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -48,6 +49,8 @@ constexpr Demo Demos[] = {
     {"engine", &BuildEngineDemo},
     {"ui", &BuildUiShowcase},
     {"card", &BuildTestCard},
+    {"selection", &BuildSelectionDemo},
+    {"selection-levels", &BuildSelectionLevelsDemo},
 };
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "Art.h"
 #include "ChartGen.h"
 #include "HudArt.h"
+#include "SelectionArt.h"
 #include "UiArt.h"
 #include "Png.h"
 #include "Sounds.h"
@@ -404,6 +405,7 @@ int main(int argc, char** argv) {
         BuildPictures(options, catalogue);
         WriteHudPictures(options.Out / "Textures/Gameplay");
         WriteUiPictures(options.Out / "Textures/UI");
+        WriteSelectionPictures(options.Out / "Textures/Selection");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

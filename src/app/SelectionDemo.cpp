@@ -111,13 +111,13 @@ private:
 
 }  // namespace
 
-SelectionSceneView BuildSelectionScene(Engine::Scene& scene) {
+SelectionSceneView BuildSelectionScene(Engine::Scene& scene, std::optional<std::vector<std::string>> chapterIds) {
     Canvas& canvas = Build::CreateCanvas(scene, "Central");
     Build::AddBackdrop(canvas.GetNode());
     Engine::Node& area = Build::AddSafeArea(canvas.GetNode()).GetNode();
     Button* freeMode = nullptr;
     StandInHome& home = BuildHome(area, freeMode);
-    GameUI::Central::SelectChapterPanel& chapter = GameUI::Central::BuildChapterPanel(area);
+    GameUI::Central::SelectChapterPanel& chapter = GameUI::Central::BuildChapterPanel(area, std::move(chapterIds));
     GameUI::Central::SelectLevelPanel& level = GameUI::Central::BuildLevelPanel(area);
     auto& manager = scene.CreateNode("CentralPanelManager").AddComponent<GameUI::Central::CentralPanelManager>();
     manager.Init({&home, &chapter, &level}, nullptr);

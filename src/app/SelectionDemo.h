@@ -6,6 +6,10 @@
 // The demos "selection" (the chapter row) and "selection-levels" (the level column of Prelude)
 // start there.
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/Demos.h"
 #include "engine/Scene.h"
 
@@ -29,8 +33,8 @@ struct SelectionSceneView {
     GameUI::Central::SelectLevelPanel& Level;
 };
 
-// Builds the stand-in central scene into `scene`.
-SelectionSceneView BuildSelectionScene(Engine::Scene& scene);
+// Builds the stand-in central scene into `scene`; `chapterIds` as BuildChapterPanel takes them.
+SelectionSceneView BuildSelectionScene(Engine::Scene& scene, std::optional<std::vector<std::string>> chapterIds = {});
 // Builds the stand-in result screen: the last play's record is committed, pushed and saved, and
 // after `seconds` the screen goes back to the game scene's return target.
 void BuildStandInResult(Engine::Scene& scene, float seconds = 1.5f);

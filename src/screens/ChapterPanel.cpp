@@ -257,7 +257,7 @@ Image& Arrow(Engine::Node& parent, std::string name, const SliceArt& art, Engine
 
 }  // namespace
 
-SelectChapterPanel& BuildChapterPanel(Engine::Node& parent) {
+SelectChapterPanel& BuildChapterPanel(Engine::Node& parent, std::optional<std::vector<std::string>> chapterIds) {
     const Theme& theme = Theme::Current();
     RectTransform& root = CreateUiNode(parent, "ChapterPanel");
     root.Stretch();
@@ -299,7 +299,7 @@ SelectChapterPanel& BuildChapterPanel(Engine::Node& parent) {
     Build::Place(allSongs, Anchor::TopRight, {-56, -40}, {340, 84});
 
     panel.Init({allSongs, header.backButton, header.homeButton, picker, cards.GetNode(), left, right, name, title, description},
-               RowChapters());
+               chapterIds ? std::move(*chapterIds) : RowChapters());
     return panel;
 }
 

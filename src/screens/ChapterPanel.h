@@ -6,6 +6,7 @@
 // player can reach. The last selected chapter is kept in the profile ("ChapterSelect_Last").
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,8 +106,9 @@ private:
     int cancel_ = 0;
 };
 
-// The panel's view under `parent` (stretched over it), its chapters from the content's chapter
-// list ("DataAssets/ChapterSelect"; without it, the catalogue's chapters that are no pack).
-SelectChapterPanel& BuildChapterPanel(Engine::Node& parent);
+// The panel's view under `parent` (stretched over it). Its chapters: `chapterIds`, else the
+// content's chapter list ("DataAssets/ChapterSelect"), else the catalogue's chapters that are no
+// pack.
+SelectChapterPanel& BuildChapterPanel(Engine::Node& parent, std::optional<std::vector<std::string>> chapterIds = {});
 
 }  // namespace TOVAMI::GameUI::Central

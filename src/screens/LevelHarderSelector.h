@@ -38,6 +38,7 @@ public:
         Engine::UI::Text* Rating = nullptr;
     };
     void Init(const std::array<HarderButton, ButtonCount>& buttons) { harderButtons_ = buttons; }
+    const std::array<HarderButton, ButtonCount>& Buttons() const { return harderButtons_; }
 
     // The current difficulty: read from the profile on first use (Easy when none is stored).
     static Data::LevelHarder CurrentHarder();

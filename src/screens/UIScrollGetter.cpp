@@ -106,7 +106,7 @@ void UIScrollGetter::TakeWheel() {
     const int steps = static_cast<int>(wheel_);  // whole notches, towards zero
     if (steps == 0) return;
     wheel_ -= static_cast<float>(steps);
-    DoStep(steps);
+    Step(steps);
 }
 
 void UIScrollGetter::Update() {

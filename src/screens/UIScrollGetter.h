@@ -2,9 +2,9 @@
 // The scroll picker of the chapter row and the level column: a float scroll index over 0 … length
 // − 1 driven by a scroll input (pixels of finger movement this frame), and the integer current
 // index it settles on. While a finger is down on it, or the input is at least one pixel, the index
-// follows the input; otherwise it eases back to the current index along the bounce curve. The
-// arrow keys of its axis and the mouse wheel step the current index by one (the index eases
-// there); Return or Space raises OnSubmitted. Touches that begin on the picker or its children
+// follows the input; otherwise it eases back to the current index along the bounce curve. A
+// notch of the mouse wheel steps the current index by one (the index eases there), and so do the
+// arrow keys of its axis unless a step handler takes them; Return or Space raises OnSubmitted. Touches that begin on the picker or its children
 // are its own: a drag over a card scrolls rather than presses it.
 
 #include <functional>
@@ -25,8 +25,9 @@ public:
 
     // Authored.
     float scrollSpeed = 4;   // scroll index per screen height of input
-    float bounceSpeed = 6;   // indices per second of the ease back
-    Engine::AnimationCurve bounceCurve = Engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
+    float bounceSpeed = 8;   // indices per second of the ease back
+    // Leaves fast and settles softly, so that a step taken during an ease carries on smoothly.
+    Engine::AnimationCurve bounceCurve{{{0, 0, 0, 1.6f}, {1, 1, 0, 0}}};
 
     // A new length (at least 1), input and listener (either may be empty); the index is kept
     // when it still fits, else put on the last position.
@@ -52,7 +53,7 @@ public:
 
     // The arrow keys along `axis` step the picker (Left/Up −1, Right/Down +1).
     void SetAxis(Engine::UI::LayoutAxis axis) { axis_ = axis; }
-    // Replaces what an arrow key or a wheel notch does (by default Step).
+    // Replaces what an arrow key does (by default Step).
     void SetStepHandler(std::function<void(int)> handler) { stepHandler_ = std::move(handler); }
     Engine::Event<>& OnSubmitted() { return onSubmitted_; }
 

@@ -680,10 +680,12 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     officialText.SetColor(theme.Colors.AccentWarm);
     officialText.SetAlignment(TextAnchor::MiddleLeft);
     officialText.GetRect().Stretch(48, 0, 8, 0);
+    // As wide as its word.
+    official.GetRect().SetSizeDelta({48 + officialText.MeasureWidth(officialText.GetText()) + 20, 44});
 
     Text& musicName = InfoText(node, "MusicName", TextRole::Title, {96, 352}, {840, 60});
     musicName.SetOutline(2, theme.Colors.TextOutline);
-    Text& composer = InfoText(node, "ComposerName", TextRole::Caption, {98, 316}, {840, 34});
+    Text& composer = InfoText(node, "ComposerName", TextRole::Caption, {98, 316}, {560, 34});
     composer.SetColor(theme.Colors.TextSecondary);
 
     // The best result (or, while locked, what unlocks the level), the tempo and the start.
@@ -712,8 +714,9 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     logic.SetShrinkToFit(true, 14);
     logic.GetRect().Stretch();
 
-    Text& bpm = InfoText(node, "Bpm", TextRole::Label, {400, 142}, {260, 44});
+    Text& bpm = InfoText(node, "Bpm", TextRole::Label, {676, 312}, {260, 40});
     bpm.SetColor(theme.Colors.TextSecondary);
+    bpm.SetAlignment(TextAnchor::MiddleRight);
     Button& start = Build::AddButton(node, "Start", "START");
     Build::Place(start, Anchor::BottomLeft, {676, 120}, {260, 96});
     Text& startText = *Build::LabelOf(start);

@@ -130,9 +130,6 @@ SelectLevelCard& BuildSelectLevelCard(Engine::Node& parent, std::shared_ptr<cons
     lockIcon.SetRaycastTarget(false);
     locked.GetNode().SetActive(false);
 
-    std::vector<Image*> results = AddResultBadges(picture.GetNode(), art->resultBadge, {10, 10}, 60);
-    Text& combo = AddComboTag(picture.GetNode(), {8, 8});
-    combo.GetNode().Parent()->SetActive(false);
 
     // Title and composer.
     Text& title = Build::AddText(node, "MusicName", "", TextRole::Title);
@@ -143,7 +140,7 @@ SelectLevelCard& BuildSelectLevelCard(Engine::Node& parent, std::shared_ptr<cons
     title.SetShrinkToFit(true, 22);
     title.GetRect().SetAnchors({0, 0.5f}, {1, 1});
     title.GetRect().SetPivot({0, 0});
-    title.GetRect().SetSizeDelta({-306 - 150, -26});
+    title.GetRect().SetSizeDelta({-306 - 224, -26});
     title.GetRect().SetAnchoredPosition({306, 0});
     Text& composer = Build::AddText(node, "ComposerName", "", TextRole::Caption);
     composer.SetColor(theme.Colors.TextSecondary);
@@ -152,8 +149,15 @@ SelectLevelCard& BuildSelectLevelCard(Engine::Node& parent, std::shared_ptr<cons
     composer.SetShrinkToFit(true, 16);
     composer.GetRect().SetAnchors({0, 0}, {1, 0.5f});
     composer.GetRect().SetPivot({0, 1});
-    composer.GetRect().SetSizeDelta({-306 - 150, -30});
+    composer.GetRect().SetSizeDelta({-306 - 224, -30});
     composer.GetRect().SetAnchoredPosition({306, -8});
+
+    // The best result, its combo state under it, beside the difficulty.
+    RectTransform& best = CreateUiNode(node, "Best");
+    best.Place(Anchor::Right, {-150, 0}, {70, 140});
+    std::vector<Image*> results = AddResultBadges(best.GetNode(), art->resultBadge, {-3, -12}, 64);
+    Text& combo = AddComboTag(best.GetNode(), {3, 12});
+    combo.GetNode().Parent()->SetActive(false);
 
     // The difficulty: its badge above its rating, at the right end.
     Image& badge = Build::AddImage(node, "Harder", theme.Colors.Accent);

@@ -22,17 +22,21 @@ namespace {
 struct ResultLook {
     const char* Letters;
     Engine::Color Colour;
+    Engine::Color Ink;  // the letters
 };
-// By ScoreRecord::ResultLevel: False, C, B, A, S, Ex, Exp, Tv.
+constexpr Engine::Color Light{1, 1, 1, 1};
+constexpr Engine::Color Dark{0.05f, 0.06f, 0.12f, 1};
+// By ScoreRecord::ResultLevel: False, C, B, A, S, Ex, Exp, Tv. Warmer and brighter towards the top;
+// the top one is near white.
 constexpr std::array<ResultLook, 8> ResultLooks{{
-    {"F", {0.52f, 0.55f, 0.64f, 1}},
-    {"C", {0.64f, 0.7f, 0.82f, 1}},
-    {"B", {0.32f, 0.74f, 0.96f, 1}},
-    {"A", {0.35f, 0.9f, 0.55f, 1}},
-    {"S", {1.0f, 0.8f, 0.35f, 1}},
-    {"EX", {1.0f, 0.45f, 0.78f, 1}},
-    {"EX+", {0.82f, 0.5f, 1.0f, 1}},
-    {"TV", {0.6f, 0.95f, 1.0f, 1}},
+    {"F", {0.42f, 0.44f, 0.52f, 1}, Light},
+    {"C", {0.55f, 0.62f, 0.76f, 1}, Light},
+    {"B", {0.26f, 0.5f, 0.92f, 1}, Light},
+    {"A", {0.25f, 0.78f, 0.48f, 1}, Light},
+    {"S", {1.0f, 0.78f, 0.3f, 1}, Dark},
+    {"EX", {1.0f, 0.42f, 0.72f, 1}, Light},
+    {"EX+", {0.72f, 0.42f, 1.0f, 1}, Light},
+    {"TV", {0.94f, 0.97f, 1.0f, 1}, Dark},
 }};
 
 // An icon button of the header: glass with a picture in the middle.
@@ -104,8 +108,7 @@ std::vector<Image*> AddResultBadges(Engine::Node& parent, const std::shared_ptr<
         Text& letters = Build::AddText(image.GetNode(), "Letters", look.Letters, TextRole::Heading);
         letters.SetFontSize(size * (std::string_view(look.Letters).size() > 2 ? 0.26f : 0.36f));
         letters.SetLetterSpacing(0);
-        letters.SetColor(Colors::White);
-        letters.SetOutline(2, Engine::Color{look.Colour.r * 0.3f, look.Colour.g * 0.3f, look.Colour.b * 0.3f, 1});
+        letters.SetColor(look.Ink);
         letters.SetAlignment(TextAnchor::MiddleCenter);
         letters.SetWrap(false);
         letters.GetRect().Stretch();

@@ -202,6 +202,30 @@ TEST_F(LevelPanelTest, AShortUnlockListDoesNothingAndACostUnlocksTheDifficulty) 
     EXPECT_TRUE(IsOpen(SceneDatabase::Home)) << "the level panel's back target, none recorded";
 }
 
+TEST_F(LevelPanelTest, TheDifficultyIsExactlyOneFlagAndIsKeptInTheProfile) {
+    Start();
+    EXPECT_EQ(LevelHarderSelector::CurrentHarder(), LevelHarder::Easy) << "nothing stored yet";
+    struct Case {
+        std::int32_t value;
+        const char* log;
+    } const cases[] = {{0, "0 is not a single harder!!!"},
+                       {3, "Easy, Parallel is not a single harder!!!"},
+                       {-8, "-8 is not a single harder!!!"}};
+    for (const Case& c : cases) {
+        Engine::ScopedLogCapture log;
+        LevelHarderSelector::SetCurrentHarder(static_cast<LevelHarder>(c.value));
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.value;
+        EXPECT_EQ(entries[0].Level, Engine::LogLevel::Error);
+        EXPECT_EQ(entries[0].Text, c.log);
+        EXPECT_EQ(LevelHarderSelector::CurrentHarder(), LevelHarder::Easy);
+    }
+    LevelHarderSelector::SetCurrentHarder(LevelHarder::Rhythm);
+    EXPECT_EQ(Global::TovPrefs::GetInt(LevelHarderSelector::LastHarderKey), 4);
+    LevelHarderSelector::ResetStatics();
+    EXPECT_EQ(LevelHarderSelector::CurrentHarder(), LevelHarder::Rhythm) << "read back from the profile";
+}
+
 TEST_F(LevelPanelTest, BpmAndAccuracyTexts) {
     struct Case {
         std::array<float, 2> bpm;

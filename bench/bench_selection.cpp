@@ -38,7 +38,9 @@ using namespace TOVAMI;
 using Clock = std::chrono::steady_clock;
 using GameUI::Central::SelectLevelPanel;
 
-double Millis(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double, std::milli>(to - from).count(); }
+double Millis(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 // Frames paced at 60 fps; records how long each took.
 class Pacer {
@@ -116,11 +118,13 @@ int main(int argc, char** argv) {
         App::RegisterSelectionScenes(app.GetScenes());
         Pacer pacer(app);
 
-        GameUI::TransitionManager::DoScene(Global::SceneDatabase::SelectChapter, GameUI::TransitionType::Loading);
+        GameUI::TransitionManager::DoScene(Global::SceneDatabase::SelectChapter,
+                                           GameUI::TransitionType::Loading);
         pacer.Until([] { return GameUI::Central::SelectChapterPanel::Instance() != nullptr; }, 600);
         for (int i = 0; i < 40; ++i) pacer.Frame();
         SelectLevelPanel::SetChapterData(GameUI::Central::SelectChapterPanel::Instance()->AllSongsChapter());
-        GameUI::TransitionManager::DoScene(Global::SceneDatabase::SelectLevel, GameUI::TransitionType::Loading);
+        GameUI::TransitionManager::DoScene(Global::SceneDatabase::SelectLevel,
+                                           GameUI::TransitionType::Loading);
         SelectLevelPanel* panel = nullptr;
         pacer.Until(
             [&] {
@@ -146,24 +150,35 @@ int main(int argc, char** argv) {
                     released = now + 0.05;
                     input.Key(released, key, false);
                     if (!pacer.Until([&] { return panel->LastIndex() != from; }, 120)) {
-                        std::fprintf(stderr, "bench_selection: the selection did not move from level %d\n", from);
+                        std::fprintf(stderr, "bench_selection: the selection did not move from level %d\n",
+                                     from);
                         code = 1;
                         break;
                     }
                     ++steps;
-                    pacer.Until([&] { return panel->Part().scrollGetter.IsAtRest() && !panel->IsLoadingPreviewClip(); }, 120);
+                    pacer.Until(
+                        [&] {
+                            return panel->Part().scrollGetter.IsAtRest() && !panel->IsLoadingPreviewClip();
+                        },
+                        120);
                 }
             }
         }
         const double seconds = Millis(start, Clock::now()) / 1000;
         std::vector<double> frames = pacer.Frames();
         std::sort(frames.begin(), frames.end());
-        const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 1000.0 / 60; });
-        const auto at = [&](double q) { return frames.empty() ? 0.0 : frames[static_cast<std::size_t>(q * static_cast<double>(frames.size() - 1))]; };
-        std::printf("All Songs: %d levels, %d selections in %.1f s, %zu frames paced at 60 fps\n", count, steps, seconds,
-                    frames.size());
-        std::printf("  frame time: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms (goal <= 16.67)\n", at(0.5),
-                    at(0.99), frames.empty() ? 0.0 : frames.back());
+        const auto over =
+            std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 1000.0 / 60; });
+        const auto at = [&](double q) {
+            return frames.empty()
+                       ? 0.0
+                       : frames[static_cast<std::size_t>(q * static_cast<double>(frames.size() - 1))];
+        };
+        std::printf("All Songs: %d levels, %d selections in %.1f s, %zu frames paced at 60 fps\n", count,
+                    steps, seconds, frames.size());
+        std::printf(
+            "  frame time: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms (goal <= 16.67)\n",
+            at(0.5), at(0.99), frames.empty() ? 0.0 : frames.back());
         std::printf("  frames over 1/60 s: %td\n", over);
     }
     Engine::PlayerPrefs::Close();

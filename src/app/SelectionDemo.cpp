@@ -34,10 +34,10 @@ using Engine::TextAnchor;
 using Engine::Vector2;
 namespace Colors = Engine::Colors;
 using Build::TextRole;
-using Global::SceneDatabase;
 using GameUI::TransitionManager;
 using GameUI::TransitionType;
 using GameUI::Central::CentralPanelBase;
+using Global::SceneDatabase;
 
 namespace {
 
@@ -72,7 +72,8 @@ StandInHome& BuildHome(Engine::Node& parent, Button*& freeMode) {
     title.SetOutline(2, Theme::Current().Colors.TextOutline);
     title.SetAlignment(TextAnchor::MiddleCenter);
     Build::Place(title, Anchor::Center, {0, 120}, {900, 120});
-    Button& button = Build::AddButton(root.GetNode(), "FreeMode", Language::LanguageManager::Translate("selection.freemode"));
+    Button& button = Build::AddButton(root.GetNode(), "FreeMode",
+                                      Language::LanguageManager::Translate("selection.freemode"));
     Build::Place(button, Anchor::Center, {0, -60}, {420, 96});
     home.Init(button);
     freeMode = &button;
@@ -90,17 +91,20 @@ public:
 
 protected:
     void Start() override {
-        if (const auto& result = Gameplay::PlayHandOff::LastResult(); result && result->LevelData && result->ScoreRecord) {
+        if (const auto& result = Gameplay::PlayHandOff::LastResult();
+            result && result->LevelData && result->ScoreRecord) {
             const Data::LevelData& level = *result->LevelData;
             result->ScoreRecord->IsPlayed = true;
-            Global::GlobalResultSave::CommitPerformance(level.identifier, level.UsingLevelHarder, result->ScoreRecord);
+            Global::GlobalResultSave::CommitPerformance(level.identifier, level.UsingLevelHarder,
+                                                        result->ScoreRecord);
             Global::GlobalResultSave::PushPerformance(level.identifier, level.UsingLevelHarder);
             Global::GlobalResultSave::SavePerformances();
             Global::GlobalUnlockSystem::PutScoreRecord(result->ScoreRecord);
             line_->SetText(level.musicName + "   " + result->ScoreRecord->ToString());
         }
         Utils::Utility::WaitToDo(seconds_, [] {
-            TransitionManager::DoScene(Gameplay::Managers::LevelManager::SceneToGo(), TransitionType::Loading);
+            TransitionManager::DoScene(Gameplay::Managers::LevelManager::SceneToGo(),
+                                       TransitionType::Loading);
         });
     }
 
@@ -111,15 +115,18 @@ private:
 
 }  // namespace
 
-SelectionSceneView BuildSelectionScene(Engine::Scene& scene, std::optional<std::vector<std::string>> chapterIds) {
+SelectionSceneView BuildSelectionScene(Engine::Scene& scene,
+                                       std::optional<std::vector<std::string>> chapterIds) {
     Canvas& canvas = Build::CreateCanvas(scene, "Central");
     Build::AddBackdrop(canvas.GetNode());
     Engine::Node& area = Build::AddSafeArea(canvas.GetNode()).GetNode();
     Button* freeMode = nullptr;
     StandInHome& home = BuildHome(area, freeMode);
-    GameUI::Central::SelectChapterPanel& chapter = GameUI::Central::BuildChapterPanel(area, std::move(chapterIds));
+    GameUI::Central::SelectChapterPanel& chapter =
+        GameUI::Central::BuildChapterPanel(area, std::move(chapterIds));
     GameUI::Central::SelectLevelPanel& level = GameUI::Central::BuildLevelPanel(area);
-    auto& manager = scene.CreateNode("CentralPanelManager").AddComponent<GameUI::Central::CentralPanelManager>();
+    auto& manager =
+        scene.CreateNode("CentralPanelManager").AddComponent<GameUI::Central::CentralPanelManager>();
     manager.Init({&home, &chapter, &level}, nullptr);
     return {manager, home, *freeMode, chapter, level};
 }
@@ -155,12 +162,15 @@ void StartDemo(Engine::Scene& scene, const Global::SceneName& panel) {
 
 }  // namespace
 
-void BuildSelectionDemo(Engine::Scene& scene, const DemoSettings&) { StartDemo(scene, SceneDatabase::SelectChapter); }
+void BuildSelectionDemo(Engine::Scene& scene, const DemoSettings&) {
+    StartDemo(scene, SceneDatabase::SelectChapter);
+}
 
 void BuildSelectionLevelsDemo(Engine::Scene& scene, const DemoSettings&) {
     // The level column of Prelude, as the chapter panel would open it.
     if (const auto asset = Data::ChapterDataObject::Load("Prelude"))
-        GameUI::Central::SelectLevelPanel::SetChapterData(std::make_shared<Data::ChapterData>(asset->CurrentData()));
+        GameUI::Central::SelectLevelPanel::SetChapterData(
+            std::make_shared<Data::ChapterData>(asset->CurrentData()));
     StartDemo(scene, SceneDatabase::SelectLevel);
 }
 

@@ -34,7 +34,8 @@ struct SelectionSceneView {
 };
 
 // Builds the stand-in central scene into `scene`; `chapterIds` as BuildChapterPanel takes them.
-SelectionSceneView BuildSelectionScene(Engine::Scene& scene, std::optional<std::vector<std::string>> chapterIds = {});
+SelectionSceneView BuildSelectionScene(Engine::Scene& scene,
+                                       std::optional<std::vector<std::string>> chapterIds = {});
 // Builds the stand-in result screen: the last play's record is committed, pushed and saved, and
 // after `seconds` the screen goes back to the game scene's return target.
 void BuildStandInResult(Engine::Scene& scene, float seconds = 1.5f);

@@ -29,9 +29,9 @@ using Engine::TextAnchor;
 using Engine::Vector2;
 namespace Colors = Engine::Colors;
 using Build::TextRole;
+using Language::LanguageManager;
 using TOVAMI::Global::GlobalUnlockSystem;
 using TOVAMI::Global::SceneDatabase;
-using Language::LanguageManager;
 
 namespace {
 constexpr std::string_view ChapterListAsset = "DataAssets/ChapterSelect";
@@ -44,16 +44,22 @@ std::vector<std::shared_ptr<Data::ChapterData>>& SelectChapterPanel::ChapterData
     static std::vector<std::shared_ptr<Data::ChapterData>> chapters;
     return chapters;
 }
-const std::vector<std::shared_ptr<Data::ChapterData>>& SelectChapterPanel::ChapterData() { return ChapterDataSlot(); }
+const std::vector<std::shared_ptr<Data::ChapterData>>& SelectChapterPanel::ChapterData() {
+    return ChapterDataSlot();
+}
 
 UIScrollGetter* SelectChapterPanel::ScrollGetter() {
     SelectChapterPanel* panel = Instance();
     return panel && panel->parts_ ? &panel->parts_->scrollGetter : nullptr;
 }
 
-void SelectChapterPanel::ResetStatics() { ChapterDataSlot().clear(); }
+void SelectChapterPanel::ResetStatics() {
+    ChapterDataSlot().clear();
+}
 
-TOVAMI::Global::SceneName SelectChapterPanel::GetSceneName() const { return SceneDatabase::SelectChapter; }
+TOVAMI::Global::SceneName SelectChapterPanel::GetSceneName() const {
+    return SceneDatabase::SelectChapter;
+}
 
 void SelectChapterPanel::Init(const Parts& parts, std::vector<std::string> chapterIds) {
     parts_.emplace(parts);
@@ -66,9 +72,11 @@ void SelectChapterPanel::OnPanelInit() {
     instance_ = Engine::WeakRef<SelectChapterPanel>(this);
     const Parts& p = *parts_;
     p.backButton.OnClick().Add([] {
-        TransitionManager::DoScene(GetSceneToGo(*SceneDatabase::SelectChapter.State), TransitionType::Loading);
+        TransitionManager::DoScene(GetSceneToGo(*SceneDatabase::SelectChapter.State),
+                                   TransitionType::Loading);
     });
-    p.homeButton.OnClick().Add([] { TransitionManager::DoScene(SceneDatabase::Home, TransitionType::Loading); });
+    p.homeButton.OnClick().Add(
+        [] { TransitionManager::DoScene(SceneDatabase::Home, TransitionType::Loading); });
     p.allSongsButton.OnClick().Add([this] { GotoSelectLevelWithAll(); });
 
     std::vector<std::shared_ptr<Data::ChapterData>>& chapters = ChapterDataSlot();
@@ -82,8 +90,8 @@ void SelectChapterPanel::OnPanelInit() {
     }
     CurrentCards_.clear();
     for (const auto& chapter : chapters) {
-        SelectChapterCard& card =
-            BuildSelectChapterCard(p.cardTransform, [this](const std::shared_ptr<Data::ChapterData>& c) { GotoSelectLevel(c); });
+        SelectChapterCard& card = BuildSelectChapterCard(
+            p.cardTransform, [this](const std::shared_ptr<Data::ChapterData>& c) { GotoSelectLevel(c); });
         card.Init(chapter);
         CurrentCards_.push_back(&card);
     }
@@ -93,7 +101,8 @@ void SelectChapterPanel::OnPanelInit() {
         [this](int index) { UpdateIndex(index); });
     picker.OnSubmitted().Add([this] {
         const int index = parts_->scrollGetter.CurrentIndex();
-        if (index >= 0 && index < static_cast<int>(CurrentCards_.size())) GotoSelectLevel(CurrentCards_[static_cast<std::size_t>(index)]->CurrentData());
+        if (index >= 0 && index < static_cast<int>(CurrentCards_.size()))
+            GotoSelectLevel(CurrentCards_[static_cast<std::size_t>(index)]->CurrentData());
     });
 }
 
@@ -142,8 +151,10 @@ void SelectChapterPanel::UpdateIndex(int index) {
     const std::vector<std::shared_ptr<Data::ChapterData>>& chapters = ChapterData();
     if (index < 0 || index >= static_cast<int>(chapters.size())) return;
     // The first selection after opening is silent.
-    if (_indexUpdated) Global::Managers::UISoundManager::Play("Selector_Change_0");
-    else _indexUpdated = true;
+    if (_indexUpdated)
+        Global::Managers::UISoundManager::Play("Selector_Change_0");
+    else
+        _indexUpdated = true;
 
     const Parts& p = *parts_;
     const int count = static_cast<int>(chapters.size());
@@ -220,7 +231,9 @@ std::shared_ptr<Data::ChapterData> SelectChapterPanel::AllSongsChapter() const {
     return all;
 }
 
-void SelectChapterPanel::GotoSelectLevelWithAll() { GotoSelectLevel(AllSongsChapter()); }
+void SelectChapterPanel::GotoSelectLevelWithAll() {
+    GotoSelectLevel(AllSongsChapter());
+}
 
 // ---- view -----------------------------------------------------------------------------------------
 
@@ -234,14 +247,16 @@ std::vector<std::string> RowChapters() {
             ids = list->Data().at("chapters").get<std::vector<std::string>>();
             return ids;
         } catch (const std::exception& e) {
-            Engine::Log::Warning(std::string("Chapter selection: the chapter list is unreadable: ") + e.what());
+            Engine::Log::Warning(std::string("Chapter selection: the chapter list is unreadable: ") +
+                                 e.what());
         }
     }
     const TOVAMI::Global::GameManager* manager = TOVAMI::Global::GameManager::Instance();
     if (!manager) return ids;
     std::vector<std::string> packs;
     for (const auto& [id, name] : manager->AllChaptersName)
-        if (const auto asset = Data::ChapterDataObject::Load(id); asset && asset->chapterHasDlc) packs.push_back(asset->chapterDlc);
+        if (const auto asset = Data::ChapterDataObject::Load(id); asset && asset->chapterHasDlc)
+            packs.push_back(asset->chapterDlc);
     for (const auto& [id, name] : manager->AllChaptersName)
         if (std::find(packs.begin(), packs.end(), id) == packs.end()) ids.push_back(id);
     return ids;
@@ -257,7 +272,8 @@ Image& Arrow(Engine::Node& parent, std::string name, const SliceArt& art, Engine
 
 }  // namespace
 
-SelectChapterPanel& BuildChapterPanel(Engine::Node& parent, std::optional<std::vector<std::string>> chapterIds) {
+SelectChapterPanel& BuildChapterPanel(Engine::Node& parent,
+                                      std::optional<std::vector<std::string>> chapterIds) {
     const Theme& theme = Theme::Current();
     RectTransform& root = CreateUiNode(parent, "ChapterPanel");
     root.Stretch();
@@ -295,10 +311,12 @@ SelectChapterPanel& BuildChapterPanel(Engine::Node& parent, std::optional<std::v
     Build::Place(description, Anchor::BottomLeft, {244, 110}, {620, 120});
 
     PanelHeader header = AddPanelHeader(node, LanguageManager::Translate("selection.chapters"));
-    Button& allSongs = Build::AddButton(node, "AllSongs", LanguageManager::Translate("chapter.title.allsongs"));
+    Button& allSongs =
+        Build::AddButton(node, "AllSongs", LanguageManager::Translate("chapter.title.allsongs"));
     Build::Place(allSongs, Anchor::TopRight, {-56, -40}, {340, 84});
 
-    panel.Init({allSongs, header.backButton, header.homeButton, picker, cards.GetNode(), left, right, name, title, description},
+    panel.Init({allSongs, header.backButton, header.homeButton, picker, cards.GetNode(), left, right, name,
+                title, description},
                chapterIds ? std::move(*chapterIds) : RowChapters());
     return panel;
 }

@@ -36,8 +36,8 @@ class UIScrollGetter;
 class SelectChapterPanel final : public CentralPanelBase {
 public:
     static constexpr std::string_view LastChapterKey = "ChapterSelect_Last";
-    static constexpr int ShownCards = 9;   // cards from the tenth on are never shown
-    static constexpr float RowUnit = 2;    // canvas units per unit of the row's layout
+    static constexpr int ShownCards = 9;  // cards from the tenth on are never shown
+    static constexpr float RowUnit = 2;   // canvas units per unit of the row's layout
 
     struct Parts {
         Engine::UI::Button& allSongsButton;
@@ -109,6 +109,7 @@ private:
 // The panel's view under `parent` (stretched over it). Its chapters: `chapterIds`, else the
 // content's chapter list ("DataAssets/ChapterSelect"), else the catalogue's chapters that are no
 // pack.
-SelectChapterPanel& BuildChapterPanel(Engine::Node& parent, std::optional<std::vector<std::string>> chapterIds = {});
+SelectChapterPanel& BuildChapterPanel(Engine::Node& parent,
+                                      std::optional<std::vector<std::string>> chapterIds = {});
 
 }  // namespace TOVAMI::GameUI::Central

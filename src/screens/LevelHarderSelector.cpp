@@ -13,11 +13,13 @@
 
 namespace TOVAMI::GameUI::Central {
 
-using Data::LevelHarder;
 using Data::LevelDataHelper;
+using Data::LevelHarder;
 
 namespace {
-LevelHarder FlagOf(int index) { return static_cast<LevelHarder>(1 << index); }
+LevelHarder FlagOf(int index) {
+    return static_cast<LevelHarder>(1 << index);
+}
 bool IsSingleFlag(LevelHarder harder) {
     const std::int32_t value = Data::ToInt(harder);
     return value > 0 && (value & (value - 1)) == 0;
@@ -68,7 +70,8 @@ void LevelHarderSelector::SetCurrentHarder(LevelHarder harder) {
     }
     LevelHarderSlot() = harder;
     TOVAMI::Global::TovPrefs::SetInt(LastHarderKey, Data::ToInt(harder));
-    if (SelectLevelPanel* panel = SelectLevelPanel::Instance(); panel && panel->isOpened()) panel->UpdateHarder(harder);
+    if (SelectLevelPanel* panel = SelectLevelPanel::Instance(); panel && panel->isOpened())
+        panel->UpdateHarder(harder);
 }
 
 void LevelHarderSelector::Start() {
@@ -135,7 +138,8 @@ void LevelHarderSelector::ShowRatings(const Data::LevelData* level) {
         if (!rating) continue;
         const auto slot = static_cast<std::size_t>(i);
         const bool rated = level && slot < level->levelDifficulty.size();
-        rating->SetText(rated ? LevelDataHelper::GetDifficultyName(level->levelDifficulty[slot]) : std::string());
+        rating->SetText(rated ? LevelDataHelper::GetDifficultyName(level->levelDifficulty[slot])
+                              : std::string());
     }
 }
 

@@ -42,12 +42,12 @@ namespace Colors = Engine::Colors;
 using Build::TextRole;
 using Data::LevelDataHelper;
 using Data::LevelHarder;
-using TOVAMI::Global::GlobalUnlockSystem;
-using TOVAMI::Global::SceneDatabase;
 using Global::Managers::UISoundManager;
-using Language::LanguageManager;
 using Global::Popup::PopupCustomInfo;
 using Global::Popup::PopupManager;
+using Language::LanguageManager;
+using TOVAMI::Global::GlobalUnlockSystem;
+using TOVAMI::Global::SceneDatabase;
 
 namespace {
 
@@ -68,8 +68,12 @@ void ErrorPopup(const std::string& text) {
 
 // ---- statics ------------------------------------------------------------------------------------
 
-const std::shared_ptr<Data::ChapterData>& SelectLevelPanel::ChapterData() { return ChapterSlot(); }
-void SelectLevelPanel::SetChapterData(std::shared_ptr<Data::ChapterData> chapter) { ChapterSlot() = std::move(chapter); }
+const std::shared_ptr<Data::ChapterData>& SelectLevelPanel::ChapterData() {
+    return ChapterSlot();
+}
+void SelectLevelPanel::SetChapterData(std::shared_ptr<Data::ChapterData> chapter) {
+    ChapterSlot() = std::move(chapter);
+}
 
 const std::vector<std::shared_ptr<Data::LevelData>>& SelectLevelPanel::LevelData() {
     static const std::vector<std::shared_ptr<Data::LevelData>> none;
@@ -84,7 +88,8 @@ void SelectLevelPanel::ResetStatics() {
 std::string SelectLevelPanel::GetLastLevel(const std::string& chapterId, int& levelIndex) {
     const auto& levels = LevelData();
     const std::string first = levels.empty() ? std::string() : levels.front()->identifier;
-    const std::string id = TOVAMI::Global::TovPrefs::GetString(std::string(LastLevelKeyBase) + chapterId, first);
+    const std::string id =
+        TOVAMI::Global::TovPrefs::GetString(std::string(LastLevelKeyBase) + chapterId, first);
     levelIndex = 0;
     for (std::size_t i = 0; i < levels.size(); ++i)
         if (levels[i]->identifier == id) {
@@ -113,7 +118,9 @@ std::string SelectLevelPanel::AccuracyText(float accuracy) {
     return text;
 }
 
-TOVAMI::Global::SceneName SelectLevelPanel::GetSceneName() const { return SceneDatabase::SelectLevel; }
+TOVAMI::Global::SceneName SelectLevelPanel::GetSceneName() const {
+    return SceneDatabase::SelectLevel;
+}
 
 void SelectLevelPanel::Init(const Parts& parts, std::shared_ptr<const LevelCardArt> art) {
     parts_.emplace(parts);
@@ -128,13 +135,14 @@ void SelectLevelPanel::OnPanelInit() {
     p.backButton.OnClick().Add([] {
         TransitionManager::DoScene(GetSceneToGo(*SceneDatabase::SelectLevel.State), TransitionType::Loading);
     });
-    p.homeButton.OnClick().Add([] { TransitionManager::DoScene(SceneDatabase::Home, TransitionType::Loading); });
+    p.homeButton.OnClick().Add(
+        [] { TransitionManager::DoScene(SceneDatabase::Home, TransitionType::Loading); });
     p.startButton.OnClick().Add([this] { StartGame(); });
     if (!LevelCardsPool_) {
         std::shared_ptr<const LevelCardArt> art = art_;
         LevelCardsPool_ = std::make_unique<Utils::Pool::ObjectPoolQueue<SelectLevelCard>>(
-            [art](Engine::Node& parent) -> SelectLevelCard& { return BuildSelectLevelCard(parent, art); }, PoolLength,
-            p.cardTransform);
+            [art](Engine::Node& parent) -> SelectLevelCard& { return BuildSelectLevelCard(parent, art); },
+            PoolLength, p.cardTransform);
     }
     UIScrollGetter& picker = p.scrollGetter;
     picker.SetAxis(LayoutAxis::Vertical);
@@ -143,7 +151,8 @@ void SelectLevelPanel::OnPanelInit() {
 
     if (Engine::Audio::AudioEngine* audio = App().GetAudio()) {
         previewSource_.emplace(audio->GetMixer());
-        preview_ = std::make_unique<TOVAMI::Global::Components::LoopAudioLowPass>(*previewSource_, App().GetTime(), App().GetTweens());
+        preview_ = std::make_unique<TOVAMI::Global::Components::LoopAudioLowPass>(
+            *previewSource_, App().GetTime(), App().GetTweens());
         preview_->passFreq = 700;
         preview_->passRes = 1.4f;
         preview_->passVolume = 0.7f;
@@ -249,7 +258,8 @@ void SelectLevelPanel::LateUpdate() {
         card->SetHarder(harder, revision_);
         card->SetSelected(static_cast<int>(i) == _lastIndex);
         card->SetLocked(levelLocked_[i]);
-        card->SetIllustration(i < IllustrationPreviewsCache_.size() ? IllustrationPreviewsCache_[i] : nullptr);
+        card->SetIllustration(i < IllustrationPreviewsCache_.size() ? IllustrationPreviewsCache_[i]
+                                                                    : nullptr);
     }
 }
 
@@ -263,8 +273,10 @@ void SelectLevelPanel::MoveIntoView(int step) {
     if (_lastIndex != target) return;  // not taken (moving, or a preview still loading)
     UIScrollGetter& picker = parts_->scrollGetter;
     const int top = picker.CurrentIndex();
-    if (target < top) picker.Step(target - top);
-    else if (target > top + 3) picker.Step(target - top - 3);
+    if (target < top)
+        picker.Step(target - top);
+    else if (target > top + 3)
+        picker.Step(target - top - 3);
 }
 
 void SelectLevelPanel::LoadIllustrationPreviews(bool unload) {
@@ -278,11 +290,13 @@ void SelectLevelPanel::LoadIllustrationPreviews(bool unload) {
     }
 }
 
-Engine::Task<> SelectLevelPanel::LoadIllustrationPreview(std::size_t index, std::string path, std::uint32_t opening) {
+Engine::Task<> SelectLevelPanel::LoadIllustrationPreview(std::size_t index, std::string path,
+                                                         std::uint32_t opening) {
     const auto request = Engine::Resources::LoadAsync<Engine::Texture>(path);
     co_await request;
     // A missing one stays empty.
-    if (opening == opening_ && index < IllustrationPreviewsCache_.size()) IllustrationPreviewsCache_[index] = request->Asset();
+    if (opening == opening_ && index < IllustrationPreviewsCache_.size())
+        IllustrationPreviewsCache_[index] = request->Asset();
 }
 
 void SelectLevelPanel::UnloadIllustrationPreviews() {
@@ -293,7 +307,9 @@ void SelectLevelPanel::UnloadIllustrationPreviews() {
 
 // ---- selection ------------------------------------------------------------------------------------
 
-void SelectLevelPanel::UpdateIndex(int index) { Run(Select(index)); }
+void SelectLevelPanel::UpdateIndex(int index) {
+    Run(Select(index));
+}
 
 void SelectLevelPanel::UpdateHarder(LevelHarder /*harder*/) {
     if (isOpened() && _lastIndex >= 0) UpdateIndex(_lastIndex);
@@ -309,7 +325,9 @@ Engine::Task<> SelectLevelPanel::Select(int index) {
         _indexUpdated = true;
     } else if (!refresh) {
         const float scroll = parts_->scrollGetter.ScrollIndex();
-        if (!UIScrollGetter::IsAtRest(scroll) || scroll < -0.1f || scroll > static_cast<float>(levels.size()) - 0.9f) co_return;
+        if (!UIScrollGetter::IsAtRest(scroll) || scroll < -0.1f ||
+            scroll > static_cast<float>(levels.size()) - 0.9f)
+            co_return;
         UISoundManager::Play("Selector_Change_0");
     }
 
@@ -325,7 +343,8 @@ Engine::Task<> SelectLevelPanel::Select(int index) {
     if (changed) {
         // The small picture stands in until the full one arrives.
         ReleaseIllustration();
-        if (static_cast<std::size_t>(index) < IllustrationPreviewsCache_.size() && IllustrationPreviewsCache_[static_cast<std::size_t>(index)])
+        if (static_cast<std::size_t>(index) < IllustrationPreviewsCache_.size() &&
+            IllustrationPreviewsCache_[static_cast<std::size_t>(index)])
             ShowIllustration(IllustrationPreviewsCache_[static_cast<std::size_t>(index)]);
         Run(LoadIllustration(level, opening_));
         p.musicName.SetText(level->musicName);
@@ -360,7 +379,8 @@ Engine::Task<> SelectLevelPanel::Select(int index) {
     if (changed) co_await LoadPreviewClip(level, opening_);
 }
 
-Engine::Task<> SelectLevelPanel::LoadPreviewClip(std::shared_ptr<Data::LevelData> level, std::uint32_t opening) {
+Engine::Task<> SelectLevelPanel::LoadPreviewClip(std::shared_ptr<Data::LevelData> level,
+                                                 std::uint32_t opening) {
     _isLoadingPreviewClip = true;
     const auto request = LevelDataHelper::LoadMusicClip(level);
     co_await request;
@@ -390,25 +410,29 @@ void SelectLevelPanel::ReleasePreviewClip() {
     if (_lastPreviewLevel) {
         Engine::Resources::Release(_lastPreviewLevel->PathBase() + "/Music");
         // A whole song stays decoded while anything holds it: only the level to be played keeps one.
-        if (_lastPreviewLevel->UsingMusicClip == _lastPreviewClip) _lastPreviewLevel->UsingMusicClip = nullptr;
+        if (_lastPreviewLevel->UsingMusicClip == _lastPreviewClip)
+            _lastPreviewLevel->UsingMusicClip = nullptr;
     }
     if (preview_) preview_->SetClip(nullptr);
     _lastPreviewLevel.reset();
     _lastPreviewClip.reset();
 }
 
-Engine::Task<> SelectLevelPanel::LoadIllustration(std::shared_ptr<Data::LevelData> level, std::uint32_t opening) {
+Engine::Task<> SelectLevelPanel::LoadIllustration(std::shared_ptr<Data::LevelData> level,
+                                                  std::uint32_t opening) {
     ++illustrationsLoading_;
     const auto request = Engine::Resources::LoadAsync<Engine::Texture>(level->PathBase() + "/Illustration");
     co_await request;
     std::shared_ptr<Engine::Texture> picture = request->Asset();
     if (!picture) {
-        const auto placeholder = Engine::Resources::LoadAsync<Engine::Texture>(LevelDataHelper::PlaceholderIllustration);
+        const auto placeholder =
+            Engine::Resources::LoadAsync<Engine::Texture>(LevelDataHelper::PlaceholderIllustration);
         co_await placeholder;
         picture = placeholder->Asset();
     }
     --illustrationsLoading_;
-    if (opening != opening_ || _lastIndex < 0 || LevelData()[static_cast<std::size_t>(_lastIndex)] != level) co_return;
+    if (opening != opening_ || _lastIndex < 0 || LevelData()[static_cast<std::size_t>(_lastIndex)] != level)
+        co_return;
     level->UsingIllustration = picture;
     _lastIllustration = level;
     ShowIllustration(picture);
@@ -417,7 +441,8 @@ Engine::Task<> SelectLevelPanel::LoadIllustration(std::shared_ptr<Data::LevelDat
 void SelectLevelPanel::ShowIllustration(const std::shared_ptr<const Engine::Texture>& picture) {
     for (Image* image : {&parts_->illustration, &parts_->backGroundIllustration}) {
         image->SetTexture(picture);
-        image->SetColor(picture ? Engine::Color{1, 1, 1, image->Alpha()} : WithAlpha(Theme::Current().Colors.ControlFill, image->Alpha()));
+        image->SetColor(picture ? Engine::Color{1, 1, 1, image->Alpha()}
+                                : WithAlpha(Theme::Current().Colors.ControlFill, image->Alpha()));
     }
 }
 
@@ -431,14 +456,16 @@ void SelectLevelPanel::ReleaseIllustration() {
 void SelectLevelPanel::UpdateResultData() {
     if (_lastIndex < 0) return;
     const Data::LevelData& level = *LevelData()[static_cast<std::size_t>(_lastIndex)];
-    const auto record = TOVAMI::Global::GlobalResultSave::FindPerformance(level.identifier, LevelHarderSelector::CurrentHarder());
+    const auto record = TOVAMI::Global::GlobalResultSave::FindPerformance(
+        level.identifier, LevelHarderSelector::CurrentHarder());
     const Parts& p = *parts_;
     p.scoreText.SetText(record->ToString());
     p.bpmText.SetText(BpmText(level.previewBpm));
     p.accuracyText.SetText(AccuracyText(record->ToAccuracy()));
     const std::string combo = record->IsPlayed ? ComboLabel(record->ToComboState()) : std::string();
     const int result = record->IsPlayed ? static_cast<int>(record->ToResultLevel()) : -1;
-    for (std::size_t i = 0; i < p.results.size(); ++i) p.results[i]->GetNode().SetActive(static_cast<int>(i) == result);
+    for (std::size_t i = 0; i < p.results.size(); ++i)
+        p.results[i]->GetNode().SetActive(static_cast<int>(i) == result);
     p.comboText.SetText(combo);
     if (Engine::Node* tag = p.comboText.GetNode().Parent()) tag->SetActive(!combo.empty());
 }
@@ -489,7 +516,8 @@ Engine::Task<> SelectLevelPanel::Play(std::shared_ptr<Data::LevelData> level, Le
 
     // The list stands still from here on.
     const int count = static_cast<int>(LevelData().size());
-    parts_->scrollGetter.Init(count, [] { return 0.0f; }, nullptr);
+    parts_->scrollGetter.Init(
+        count, [] { return 0.0f; }, nullptr);
     level->UsingLevelHarder = harder;
     Gameplay::PlayHandOff::RequestPlay(level);
     if (preview_) {
@@ -558,12 +586,16 @@ LevelHarderSelector& BuildHarderSelector(Engine::Node& parent) {
         const Engine::Color colour = Palette::Difficulty[slot];
         RectTransform& holder = CreateUiNode(rect.GetNode(), "Harder" + std::to_string(i));
         holder.Stretch();
-        Image& picture = Build::AddImage(holder.GetNode(), "Picture", WithAlpha(theme.Colors.PanelFill, 0.9f));
+        Image& picture =
+            Build::AddImage(holder.GetNode(), "Picture", WithAlpha(theme.Colors.PanelFill, 0.9f));
         Build::SetArt(picture, theme.Art.Control);
-        Build::Place(picture, Anchor::Center, {0, static_cast<float>(i) * LevelHarderSelector::ButtonOffset}, {112, 116});
-        Image& on = Build::AddDecoration(picture.GetNode(), "On", SelectionPictures::ArtOf(SelectionPictures::CardFrame), colour,
+        Build::Place(picture, Anchor::Center, {0, static_cast<float>(i) * LevelHarderSelector::ButtonOffset},
+                     {112, 116});
+        Image& on = Build::AddDecoration(picture.GetNode(), "On",
+                                         SelectionPictures::ArtOf(SelectionPictures::CardFrame), colour,
                                          CardFrameReach, true);
-        Image& off = Build::AddDecoration(picture.GetNode(), "Off", theme.Art.ControlRim, WithAlpha(theme.Colors.PanelRim, 0.35f));
+        Image& off = Build::AddDecoration(picture.GetNode(), "Off", theme.Art.ControlRim,
+                                          WithAlpha(theme.Colors.PanelRim, 0.35f));
         Image& badge = Build::AddImage(picture.GetNode(), "Badge", Colors::White);
         badge.SetTexture(LoadPicture("Textures/Gameplay/LevelHarder_" + std::to_string(i)));
         if (!badge.GetSprite().TextureData) badge.SetColor(colour);
@@ -582,8 +614,8 @@ LevelHarderSelector& BuildHarderSelector(Engine::Node& parent) {
         button.SetFadeSeconds(theme.StateFadeSeconds);
         button.SetPressedScale(theme.PressedScale);
         button.SetSoundKey(theme.PressSound);
-        button.SetFocusGraphic(
-            &Build::AddDecoration(picture.GetNode(), "Focus", theme.Art.FocusRing, theme.Colors.Accent, theme.Sizes.FocusReach, true));
+        button.SetFocusGraphic(&Build::AddDecoration(picture.GetNode(), "Focus", theme.Art.FocusRing,
+                                                     theme.Colors.Accent, theme.Sizes.FocusReach, true));
         button.SetLooks(&on.GetNode(), &off.GetNode());
         buttons[slot] = {&button, &picture.GetRect(), &rating};
     }
@@ -623,7 +655,8 @@ LevelUnlockPopup& BuildUnlockPopup(Engine::Node& parent) {
     failed.SetAlignment(TextAnchor::MiddleCenter);
     failed.SetShrinkToFit(true, 16);
     failed.GetRect().Stretch();
-    Button& cancel = Build::AddButton(content, "Cancel", LanguageManager::Translate("basic.cancel"), Build::ButtonStyle::Secondary);
+    Button& cancel = Build::AddButton(content, "Cancel", LanguageManager::Translate("basic.cancel"),
+                                      Build::ButtonStyle::Secondary);
     Build::Place(cancel, Anchor::BottomLeft, {0, 0}, {440, 88});
     Button& confirm = Build::AddButton(content, "Confirm", LanguageManager::Translate("basic.confirm"));
     Build::Place(confirm, Anchor::BottomRight, {0, 0}, {440, 88});
@@ -654,7 +687,8 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     Image& illustration = Build::AddImage(node, "Illustration", theme.Colors.ControlFill);
     Build::Place(illustration, Anchor::TopLeft, {96, -150}, {840, 473});
     illustration.SetRaycastTarget(false);
-    Build::AddDecoration(illustration.GetNode(), "Rim", theme.Art.ControlRim, WithAlpha(theme.Colors.PanelRim, 0.6f));
+    Build::AddDecoration(illustration.GetNode(), "Rim", theme.Art.ControlRim,
+                         WithAlpha(theme.Colors.PanelRim, 0.6f));
     RectTransform& lockedRect = CreateUiNode(illustration.GetNode(), "Locked");
     lockedRect.Stretch();
     Image& cover = Build::AddImage(lockedRect.GetNode(), "Cover", WithAlpha(theme.Colors.Background, 0.6f));
@@ -664,10 +698,12 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     lock.SetTexture(LoadPicture(SelectionPictures::PathOf(SelectionPictures::Lock)));
     lock.SetRaycastTarget(false);
     Build::Place(lock, Anchor::Center, {0, 24}, {120, 120});
-    Text& lockedText = Build::AddText(lockedRect.GetNode(), "LockedText", LanguageManager::Translate("selection.locked"), TextRole::Heading);
+    Text& lockedText = Build::AddText(lockedRect.GetNode(), "LockedText",
+                                      LanguageManager::Translate("selection.locked"), TextRole::Heading);
     lockedText.SetAlignment(TextAnchor::MiddleCenter);
     Build::Place(lockedText, Anchor::Center, {0, -64}, {400, 40});
-    Image& official = Build::AddImage(illustration.GetNode(), "Official", WithAlpha(theme.Colors.Background, 0.78f));
+    Image& official =
+        Build::AddImage(illustration.GetNode(), "Official", WithAlpha(theme.Colors.Background, 0.78f));
     Build::SetArt(official, theme.Art.Pill);
     official.SetRaycastTarget(false);
     Build::Place(official, Anchor::TopLeft, {16, -16}, {190, 44});
@@ -675,7 +711,8 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     seal.SetTexture(LoadPicture(SelectionPictures::PathOf(SelectionPictures::Seal)));
     seal.SetRaycastTarget(false);
     Build::Place(seal, Anchor::Left, {8, 0}, {32, 32});
-    Text& officialText = Build::AddText(official.GetNode(), "Text", LanguageManager::Translate("selection.official"), TextRole::Heading);
+    Text& officialText = Build::AddText(official.GetNode(), "Text",
+                                        LanguageManager::Translate("selection.official"), TextRole::Heading);
     officialText.SetFontSize(18);
     officialText.SetColor(theme.Colors.AccentWarm);
     officialText.SetAlignment(TextAnchor::MiddleLeft);
@@ -696,7 +733,8 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     score.SetLetterSpacing(6);
     RectTransform& badges = CreateUiNode(unlockedInfo.GetNode(), "Result");
     Build::Place(badges, Anchor::BottomLeft, {510, 200}, {84, 84});
-    const std::shared_ptr<const Engine::Texture> resultBadge = LoadPicture(SelectionPictures::PathOf(SelectionPictures::ResultBadge));
+    const std::shared_ptr<const Engine::Texture> resultBadge =
+        LoadPicture(SelectionPictures::PathOf(SelectionPictures::ResultBadge));
     std::vector<Image*> results = AddResultBadges(badges.GetNode(), resultBadge, {0, 0}, 84);
     Text& combo = AddComboTag(unlockedInfo.GetNode(), {604, 226});
     combo.GetNode().Parent()->SetActive(false);
@@ -741,9 +779,28 @@ SelectLevelPanel& BuildLevelPanel(Engine::Node& parent) {
     art.resultBadge = resultBadge;
     art.lock = lock.GetSprite().TextureData;
     art.illustrationEmpty = LoadPicture(LevelDataHelper::PlaceholderIllustration);
-    panel.Init({header.backButton, header.homeButton, start, startText, popup, picker, cards.GetNode(), illustration, backGround,
-                unlockedInfo.GetNode(), lockedInfo.GetNode(), lockedRect.GetNode(), official.GetNode(), header.title, musicName,
-                composer, score, accuracy, bpm, combo, logic, std::move(results)},
+    panel.Init({header.backButton,
+                header.homeButton,
+                start,
+                startText,
+                popup,
+                picker,
+                cards.GetNode(),
+                illustration,
+                backGround,
+                unlockedInfo.GetNode(),
+                lockedInfo.GetNode(),
+                lockedRect.GetNode(),
+                official.GetNode(),
+                header.title,
+                musicName,
+                composer,
+                score,
+                accuracy,
+                bpm,
+                combo,
+                logic,
+                std::move(results)},
                std::make_shared<const LevelCardArt>(std::move(art)));
     CentralPanelParts parts;
     parts.backGround = &backGround;

@@ -160,7 +160,7 @@ private:
     std::vector<SelectLevelCard*> LevelCardsCache_;
     std::vector<std::shared_ptr<const Engine::Texture>> IllustrationPreviewsCache_;
     std::vector<std::string> previewPaths_;  // the small illustrations asked for, to release
-    std::vector<bool> levelLocked_;           // by level: the card shows the lock
+    std::vector<bool> levelLocked_;          // by level: the card shows the lock
 
     // The preview loop on its own source (before the loop: the loop goes first).
     std::optional<Engine::Audio::AudioSource> previewSource_;

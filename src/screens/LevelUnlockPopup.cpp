@@ -30,13 +30,15 @@ void LevelUnlockPopup::Init(const Parts& parts) {
     parts_.emplace(parts);
     parts.confirm.OnClick().Add([this] { Unlock(); });
     parts.cancel.OnClick().Add([this] { Close(); });
-    if (auto* scope = GetNode().GetComponent<Engine::UI::NavigationScope>()) scope->OnCancel().Add([this] { Close(); });
+    if (auto* scope = GetNode().GetComponent<Engine::UI::NavigationScope>())
+        scope->OnCancel().Add([this] { Close(); });
     SetOpen(parts.targetGroup, false);
     parts.targetGroup.SetAlpha(0);
     GetNode().SetActive(false);
 }
 
-void LevelUnlockPopup::Launch(AfterLaunch afterLaunch, const Data::UnlockLogicGroup& logicGroup, std::string target) {
+void LevelUnlockPopup::Launch(AfterLaunch afterLaunch, const Data::UnlockLogicGroup& logicGroup,
+                              std::string target) {
     const Parts& p = P();
     open_ = true;
     GetNode().SetActive(true);
@@ -47,7 +49,8 @@ void LevelUnlockPopup::Launch(AfterLaunch afterLaunch, const Data::UnlockLogicGr
     fade_ = TweenHelper::DoFade(p.targetGroup, 1, FadeSeconds);
     scale_ = TweenHelper::DoScale(p.panel, Engine::Vector3(1), FadeSeconds);
     p.scrollRect.SetVerticalNormalizedPosition(1);
-    p.titleText.SetText(Language::LanguageManager::Translate("unlocklogic.message." + Lower(target) + "title"));
+    p.titleText.SetText(
+        Language::LanguageManager::Translate("unlocklogic.message." + Lower(target) + "title"));
     try {
         p.logicText.SetText(logicGroup.ToString());
     } catch (const std::exception& e) {

@@ -21,9 +21,9 @@ using Engine::TextAnchor;
 using Engine::Vector2;
 namespace Colors = Engine::Colors;
 using Build::TextRole;
-using TOVAMI::Global::GlobalUnlockSystem;
 using Gameplay::ScoreRecord;
 using Language::LanguageManager;
+using TOVAMI::Global::GlobalUnlockSystem;
 
 namespace {
 constexpr const char* IllustrationFolder = "Levels/[ INFO ]/Illustrations/";
@@ -38,8 +38,12 @@ std::string SelectChapterCard::ComboStateText(const std::string& chapterId) {
     int precise = 0, cleared = 0;
     try {
         const Data::LevelHarder harder = LevelHarderSelector::CurrentHarder();
-        precise = TOVAMI::Global::GlobalResultSave::GetChapterComboStateCount(chapterId, harder, ScoreRecord::ComboState::AllPrecise).first;
-        cleared = TOVAMI::Global::GlobalResultSave::GetChapterComboStateCount(chapterId, harder, ScoreRecord::ComboState::AllClear).first;
+        precise = TOVAMI::Global::GlobalResultSave::GetChapterComboStateCount(
+                      chapterId, harder, ScoreRecord::ComboState::AllPrecise)
+                      .first;
+        cleared = TOVAMI::Global::GlobalResultSave::GetChapterComboStateCount(
+                      chapterId, harder, ScoreRecord::ComboState::AllClear)
+                      .first;
     } catch (const std::exception& e) {
         Engine::Log::Warning("Chapter " + chapterId + ": no counts (" + e.what() + ")");
     }
@@ -96,9 +100,13 @@ Engine::Task<> SelectChapterCard::LoadIllustration(std::string identifier) {
     illustration.SetColor(request->Asset() ? Colors::White : Theme::Current().Colors.ControlFill);
 }
 
-void SelectChapterCard::SetAnchorPos(Engine::Vector2 position) { parts_->baseTransform.SetAnchoredPosition(position); }
+void SelectChapterCard::SetAnchorPos(Engine::Vector2 position) {
+    parts_->baseTransform.SetAnchoredPosition(position);
+}
 
-void SelectChapterCard::SetAnchorScale(Engine::Vector3 scale) { GetNode().SetLocalScale(scale); }
+void SelectChapterCard::SetAnchorScale(Engine::Vector3 scale) {
+    GetNode().SetLocalScale(scale);
+}
 
 void SelectChapterCard::SetSelectedAmount(float x) {
     x = std::clamp(x, 0.0f, 1.0f);
@@ -119,9 +127,11 @@ SelectChapterCard& BuildSelectChapterCard(Engine::Node& parent, SelectChapterCar
     rect.Place(Anchor::Center, {0, 0}, SelectChapterCard::Size);
     if (Text* label = Build::LabelOf(button)) label->GetNode().SetActive(false);
 
-    Image& unselected = Build::AddDecoration(node, "Unselected", theme.Art.ControlRim, WithAlpha(theme.Colors.PanelRim, 0.45f));
-    Image& selected = Build::AddDecoration(node, "Selected", SelectionPictures::ArtOf(SelectionPictures::CardFrame),
-                                           theme.Colors.Accent, CardFrameReach, true);
+    Image& unselected = Build::AddDecoration(node, "Unselected", theme.Art.ControlRim,
+                                             WithAlpha(theme.Colors.PanelRim, 0.45f));
+    Image& selected =
+        Build::AddDecoration(node, "Selected", SelectionPictures::ArtOf(SelectionPictures::CardFrame),
+                             theme.Colors.Accent, CardFrameReach, true);
 
     // The picture over the top, the name and the counts on the band below it.
     Image& illustration = Build::AddImage(node, "Illustration", theme.Colors.ControlFill);
@@ -161,7 +171,8 @@ SelectChapterCard& BuildSelectChapterCard(Engine::Node& parent, SelectChapterCar
     lock.SetTexture(LoadPicture(SelectionPictures::PathOf(SelectionPictures::Lock)));
     Build::Place(lock, Anchor::Top, {0, -104}, {96, 96});
     lock.SetRaycastTarget(false);
-    Text& lockedText = Build::AddText(locked.GetNode(), "LockedText", LanguageManager::Translate("selection.locked"), TextRole::Heading);
+    Text& lockedText = Build::AddText(locked.GetNode(), "LockedText",
+                                      LanguageManager::Translate("selection.locked"), TextRole::Heading);
     lockedText.SetAlignment(TextAnchor::MiddleCenter);
     lockedText.SetColor(theme.Colors.TextSecondary);
     Build::Place(lockedText, Anchor::Top, {0, -214}, {400, 40});
@@ -195,9 +206,9 @@ SelectChapterCard& BuildSelectChapterCard(Engine::Node& parent, SelectChapterCar
     dlcLock.SetRaycastTarget(false);
 
     SelectChapterCard& card = node.AddComponent<SelectChapterCard>();
-    card.Build({rect, unselected, selected, illustration, mask, unlocked.GetNode(), locked.GetNode(), dlc.GetNode(),
-                dlcUnlocked.GetNode(), dlcLocked.GetNode(), title, combo, dlcCombo, dlcName, harder, harderText, button,
-                dlcButton},
+    card.Build({rect, unselected, selected, illustration, mask, unlocked.GetNode(), locked.GetNode(),
+                dlc.GetNode(), dlcUnlocked.GetNode(), dlcLocked.GetNode(), title, combo, dlcCombo, dlcName,
+                harder, harderText, button, dlcButton},
                std::move(chosen));
     return card;
 }

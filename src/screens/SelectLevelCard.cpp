@@ -45,7 +45,9 @@ void SelectLevelCard::SetLevel(const std::shared_ptr<Data::LevelData>& data) {
     parts_->composerName.SetText(data ? data->composerName : std::string());
 }
 
-void SelectLevelCard::SetAnchorPos(Engine::Vector2 pos) { parts_->baseTransform.SetAnchoredPosition(pos); }
+void SelectLevelCard::SetAnchorPos(Engine::Vector2 pos) {
+    parts_->baseTransform.SetAnchoredPosition(pos);
+}
 
 void SelectLevelCard::SetHarder(LevelHarder harder, std::uint32_t revision) {
     const Data::LevelData* level = currentData_.get();
@@ -57,11 +59,13 @@ void SelectLevelCard::SetHarder(LevelHarder harder, std::uint32_t revision) {
     const auto index = static_cast<std::size_t>(LevelDataHelper::Index(harder));
     ShowDifficultyBadge(p.harderImage, p.harderText, harder);
     std::string rating = "-";
-    if (level && Data::HasAll(level->levelHarder, harder) && TOVAMI::Global::GlobalUnlockSystem::IsLevelUnlocked(*level, harder) &&
+    if (level && Data::HasAll(level->levelHarder, harder) &&
+        TOVAMI::Global::GlobalUnlockSystem::IsLevelUnlocked(*level, harder) &&
         index < level->levelDifficulty.size())
         rating = LevelDataHelper::GetDifficultyName(level->levelDifficulty[index]);
     p.difficultyText.SetText(rating);
-    p.difficultyText.SetColor(Palette::Difficulty[std::min<std::size_t>(index, Palette::Difficulty.size() - 1)]);
+    p.difficultyText.SetColor(
+        Palette::Difficulty[std::min<std::size_t>(index, Palette::Difficulty.size() - 1)]);
 
     shownResult_ = -1;
     std::string combo;
@@ -72,7 +76,8 @@ void SelectLevelCard::SetHarder(LevelHarder harder, std::uint32_t revision) {
             combo = ComboLabel(record->ToComboState());
         }
     }
-    for (std::size_t i = 0; i < p.results.size(); ++i) p.results[i]->GetNode().SetActive(static_cast<int>(i) == shownResult_);
+    for (std::size_t i = 0; i < p.results.size(); ++i)
+        p.results[i]->GetNode().SetActive(static_cast<int>(i) == shownResult_);
     p.comboText.SetText(combo);
     if (Engine::Node* tag = p.comboText.GetNode().Parent()) tag->SetActive(!combo.empty());
 }
@@ -111,8 +116,9 @@ SelectLevelCard& BuildSelectLevelCard(Engine::Node& parent, std::shared_ptr<cons
     rect.Place(Anchor::Center, {0, 0}, SelectLevelCard::Size);
     if (Text* label = Build::LabelOf(button)) label->GetNode().SetActive(false);
 
-    Image& selected = Build::AddDecoration(node, "Selected", SelectionPictures::ArtOf(SelectionPictures::CardFrame),
-                                           theme.Colors.Accent, CardFrameReach, true);
+    Image& selected =
+        Build::AddDecoration(node, "Selected", SelectionPictures::ArtOf(SelectionPictures::CardFrame),
+                             theme.Colors.Accent, CardFrameReach, true);
     selected.GetNode().SetActive(false);
 
     // The small illustration at the left, with the best result over its corner.
@@ -129,7 +135,6 @@ SelectLevelCard& BuildSelectLevelCard(Engine::Node& parent, std::shared_ptr<cons
     Build::Place(lockIcon, Anchor::Center, {0, 0}, {64, 64});
     lockIcon.SetRaycastTarget(false);
     locked.GetNode().SetActive(false);
-
 
     // Title and composer.
     Text& title = Build::AddText(node, "MusicName", "", TextRole::Title);
@@ -171,8 +176,8 @@ SelectLevelCard& BuildSelectLevelCard(Engine::Node& parent, std::shared_ptr<cons
     Build::Place(rating, Anchor::Right, {-30, -22}, {92, 64});
 
     SelectLevelCard& card = node.AddComponent<SelectLevelCard>();
-    card.Build({rect, button, selected, locked, badge, std::move(results), combo, title, composer, abbreviation, rating,
-                picture},
+    card.Build({rect, button, selected, locked, badge, std::move(results), combo, title, composer,
+                abbreviation, rating, picture},
                std::move(art));
     return card;
 }

@@ -89,10 +89,14 @@ Text& AddBadgeText(Engine::Node& badge) {
 
 std::string ComboLabel(ScoreRecord::ComboState state) {
     switch (state) {
-        case ScoreRecord::ComboState::AllPrecise: return "AP";
-        case ScoreRecord::ComboState::FullCombo: return "FC";
-        case ScoreRecord::ComboState::AllClear: return "CL";
-        case ScoreRecord::ComboState::Failed: return {};
+        case ScoreRecord::ComboState::AllPrecise:
+            return "AP";
+        case ScoreRecord::ComboState::FullCombo:
+            return "FC";
+        case ScoreRecord::ComboState::AllClear:
+            return "CL";
+        case ScoreRecord::ComboState::Failed:
+            return {};
     }
     return {};
 }
@@ -137,7 +141,8 @@ Text& AddComboTag(Engine::Node& parent, Engine::Vector2 position) {
 PanelHeader AddPanelHeader(Engine::Node& panel, std::string title) {
     Button& back = IconButton(panel, "Back", LoadPicture("Textures/Gameplay/IconBack"), "<");
     Build::Place(back, Anchor::TopLeft, {56, -40}, {112, 84});
-    Button& home = IconButton(panel, "Home", LoadPicture(SelectionPictures::PathOf(SelectionPictures::Home)), "H");
+    Button& home =
+        IconButton(panel, "Home", LoadPicture(SelectionPictures::PathOf(SelectionPictures::Home)), "H");
     Build::Place(home, Anchor::TopLeft, {184, -40}, {112, 84});
     Text& text = Build::AddText(panel, "Title", std::move(title), TextRole::Title);
     text.SetAlignment(TextAnchor::MiddleLeft);

@@ -49,7 +49,8 @@ Engine::UI::Text& AddBadgeText(Engine::Node& badge);
 std::string ComboLabel(Gameplay::ScoreRecord::ComboState state);
 // One badge per result level (by its value), all hidden, its top right corner `position` from the
 // top right of `parent`; each shows the level's letters in its colour.
-std::vector<Engine::UI::Image*> AddResultBadges(Engine::Node& parent, const std::shared_ptr<const Engine::Texture>& badge,
+std::vector<Engine::UI::Image*> AddResultBadges(Engine::Node& parent,
+                                                const std::shared_ptr<const Engine::Texture>& badge,
                                                 Engine::Vector2 position, float size);
 // A small tag for the combo state, `position` from the bottom left of `parent`; show and hide the
 // tag (the text's parent) with it.

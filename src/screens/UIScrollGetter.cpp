@@ -47,32 +47,50 @@ void UIScrollGetter::Step(int steps) {
     Notify(before);
 }
 
-bool UIScrollGetter::IsAtRest(float scrollIndex) { return std::fmod(scrollIndex, 1.0f) <= 0.001f; }
-bool UIScrollGetter::IsAtRest() const { return IsAtRest(scrollIndex_); }
+bool UIScrollGetter::IsAtRest(float scrollIndex) {
+    return std::fmod(scrollIndex, 1.0f) <= 0.001f;
+}
+bool UIScrollGetter::IsAtRest() const {
+    return IsAtRest(scrollIndex_);
+}
 
 void UIScrollGetter::Notify(int before) {
     if (currentIndex_ != before && onIntegerChanged_) onIntegerChanged_(currentIndex_);
 }
 
 void UIScrollGetter::DoStep(int steps) {
-    if (stepHandler_) stepHandler_(steps);
-    else Step(steps);
+    if (stepHandler_)
+        stepHandler_(steps);
+    else
+        Step(steps);
 }
 
 bool UIScrollGetter::OnMove(MoveDirection direction) {
     const bool horizontal = axis_ == LayoutAxis::Horizontal;
     switch (direction) {
-        case MoveDirection::Left: if (!horizontal) return false; DoStep(-1); return true;
-        case MoveDirection::Right: if (!horizontal) return false; DoStep(1); return true;
-        case MoveDirection::Up: if (horizontal) return false; DoStep(-1); return true;
-        case MoveDirection::Down: if (horizontal) return false; DoStep(1); return true;
+        case MoveDirection::Left:
+            if (!horizontal) return false;
+            DoStep(-1);
+            return true;
+        case MoveDirection::Right:
+            if (!horizontal) return false;
+            DoStep(1);
+            return true;
+        case MoveDirection::Up:
+            if (horizontal) return false;
+            DoStep(-1);
+            return true;
+        case MoveDirection::Down:
+            if (horizontal) return false;
+            DoStep(1);
+            return true;
     }
     return false;
 }
 
 std::uint32_t UIScrollGetter::HandledEvents() const {
-    return Engine::UI::PointerDown | Engine::UI::PointerUp | Engine::UI::InitializeDrag | Engine::UI::BeginDrag |
-           Engine::UI::Drag | Engine::UI::EndDrag;
+    return Engine::UI::PointerDown | Engine::UI::PointerUp | Engine::UI::InitializeDrag |
+           Engine::UI::BeginDrag | Engine::UI::Drag | Engine::UI::EndDrag;
 }
 
 void UIScrollGetter::TrackTouches() {

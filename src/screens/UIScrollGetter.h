@@ -4,8 +4,8 @@
 // index it settles on. While a finger is down on it, or the input is at least one pixel, the index
 // follows the input; otherwise it eases back to the current index along the bounce curve. A
 // notch of the mouse wheel steps the current index by one (the index eases there), and so do the
-// arrow keys of its axis unless a step handler takes them; Return or Space raises OnSubmitted. Touches that begin on the picker or its children
-// are its own: a drag over a card scrolls rather than presses it.
+// arrow keys of its axis unless a step handler takes them; Return or Space raises OnSubmitted. Touches that
+// begin on the picker or its children are its own: a drag over a card scrolls rather than presses it.
 
 #include <functional>
 #include <vector>
@@ -24,8 +24,8 @@ public:
     using IntegerChanged = std::function<void(int)>;
 
     // Authored.
-    float scrollSpeed = 4;   // scroll index per screen height of input
-    float bounceSpeed = 8;   // indices per second of the ease back
+    float scrollSpeed = 4;  // scroll index per screen height of input
+    float bounceSpeed = 8;  // indices per second of the ease back
     // Leaves fast and settles softly, so that a step taken during an ease carries on smoothly.
     Engine::AnimationCurve bounceCurve{{{0, 0, 0, 1.6f}, {1, 1, 0, 0}}};
 

@@ -45,9 +45,13 @@ protected:
     }
     GameUI::Central::UIScrollGetter& Picker() { return Level().Part().scrollGetter; }
     GameUI::Central::LevelUnlockPopup& Popup() { return Level().Part().unlockPopup; }
-    Engine::UI::Button& Confirm() { return *Popup().GetNode().Find("Panel/Content/Confirm")->GetComponent<Engine::UI::Button>(); }
+    Engine::UI::Button& Confirm() {
+        return *Popup().GetNode().Find("Panel/Content/Confirm")->GetComponent<Engine::UI::Button>();
+    }
     std::string StartText() { return Level().Part().startButtonText.GetText(); }
-    const Data::LevelData& Selected() { return *SelectLevelPanel::LevelData().at(static_cast<std::size_t>(Level().LastIndex())); }
+    const Data::LevelData& Selected() {
+        return *SelectLevelPanel::LevelData().at(static_cast<std::size_t>(Level().LastIndex()));
+    }
 };
 
 TEST_F(LevelPanelTest, TheRememberedLevelIsSelectedAndTheColumnScrollsOverAllButThreeLevels) {
@@ -69,7 +73,8 @@ TEST_F(LevelPanelTest, TheRememberedLevelIsSelectedAndTheColumnScrollsOverAllBut
     }
     // A choice is stored for its chapter.
     Choose(2);
-    EXPECT_EQ(Global::TovPrefs::GetString(std::string(SelectLevelPanel::LastLevelKeyBase) + "Develop"), "DevShortLogic");
+    EXPECT_EQ(Global::TovPrefs::GetString(std::string(SelectLevelPanel::LastLevelKeyBase) + "Develop"),
+              "DevShortLogic");
     OpenChapter("Develop");
     EXPECT_EQ(Level().LastIndex(), 2);
 }
@@ -133,7 +138,8 @@ TEST_F(LevelPanelTest, ALockedChapterLocksEveryCardAndItsPopupRunsTheChapterCond
     EXPECT_TRUE(Level().Part().lockedTrans.ActiveSelf());
     EXPECT_TRUE(Level().Part().lockedInfoTrans.ActiveSelf());
     EXPECT_FALSE(Level().Part().unlockedInfoTrans.ActiveSelf());
-    EXPECT_EQ(Level().Part().unlockLogicText.GetText(), SelectLevelPanel::ChapterData()->unlockLogics.ToString());
+    EXPECT_EQ(Level().Part().unlockLogicText.GetText(),
+              SelectLevelPanel::ChapterData()->unlockLogics.ToString());
 
     Tap(Level().Part().startButton);
     ASSERT_TRUE(Popup().IsOpen());
@@ -147,7 +153,12 @@ TEST_F(LevelPanelTest, ALockedChapterLocksEveryCardAndItsPopupRunsTheChapterCond
     Host().StepSeconds(0.3);
     EXPECT_TRUE(Popup().IsOpen());
     EXPECT_TRUE(SoundPlayed("Unlock_Failed"));
-    EXPECT_FALSE(Popup().GetNode().Find("Panel/Content/Failed/Reason")->GetComponent<Engine::UI::Text>()->GetText().empty());
+    EXPECT_FALSE(Popup()
+                     .GetNode()
+                     .Find("Panel/Content/Failed/Reason")
+                     ->GetComponent<Engine::UI::Text>()
+                     ->GetText()
+                     .empty());
     EXPECT_TRUE(SelectLevelPanel::IsChapterLocked());
 
     GlobalNumericalSystem::SetCurrentExp(2000);
@@ -231,11 +242,9 @@ TEST_F(LevelPanelTest, BpmAndAccuracyTexts) {
         std::array<float, 2> bpm;
         const char* text;
     } const cases[] = {
-        {{120, 120}, "BPM 120"},
-        {{128.5f, 128.5f}, "BPM 128.5"},
+        {{120, 120}, "BPM 120"},        {{128.5f, 128.5f}, "BPM 128.5"},
         {{100, 100.00001f}, "BPM 100"},  // within a millionth
-        {{90, 180}, "BPM 90-180"},
-        {{0, 0}, "BPM 0"},
+        {{90, 180}, "BPM 90-180"},      {{0, 0}, "BPM 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(SelectLevelPanel::BpmText(c.bpm), c.text);
     EXPECT_EQ(SelectLevelPanel::AccuracyText(0), "ACC 0.00%");
@@ -266,7 +275,9 @@ TEST_F(LevelPanelTest, AMissingSongOrChartShowsItsErrorAndThePlayerStays) {
         Tap(Level().Part().startButton);
         Host().StepSeconds(0.3);
         const auto entries = log.Entries();
-        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.Text == c.popup; })) << c.popup;
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+            return e.Text == c.popup;
+        })) << c.popup;
         EXPECT_FALSE(Level().IsStarting());
         EXPECT_TRUE(IsOpen(SceneDatabase::SelectLevel));
         EXPECT_EQ(Gameplay::PlayHandOff::TakeRequest(), nullptr);
@@ -308,7 +319,8 @@ TEST_F(LevelPanelTest, AllSongsScrollsWithNineCardsAtMostAndTheKeysFollowTheSele
         check();
     }
     Host().StepSeconds(2.0);
-    EXPECT_EQ(Picker().ScrollIndex(), static_cast<float>(count - 4)) << "the last level sits at the fourth place";
+    EXPECT_EQ(Picker().ScrollIndex(), static_cast<float>(count - 4))
+        << "the last level sits at the fourth place";
 
     // The keys move the selection and the column follows it into view.
     Picker().SetScrollIndex(0);

@@ -24,7 +24,9 @@ protected:
         picker_ = &area.GetNode().AddComponent<UIScrollGetter>();
         picker_->scrollSpeed = 1080.0f / 200.0f;  // 200 pixels of movement per index
         picker_->SetAxis(LayoutAxis::Vertical);
-        picker_->Init(5, [this] { return picker_->FrameMovement().y; }, [this](int index) { changes_.push_back(index); });
+        picker_->Init(
+            5, [this] { return picker_->FrameMovement().y; },
+            [this](int index) { changes_.push_back(index); });
         button_ = &Build::AddButton(area.GetNode(), "Button", "Card");
         Build::Place(*button_, Anchor::Center, {0, 0}, {400, 200});
         button_->OnClick().Add([this] { ++clicks_; });
@@ -44,10 +46,10 @@ TEST_F(ScrollGetterTest, ValuesInRangeRoundHalvesToEvenAndOthersAreIgnoredOrPutO
         float scroll;  // stored afterwards
         int current;
     } const cases[] = {
-        {2.0f, 2.0f, 2},    {-0.6f, 2.0f, 2},  // below −0.5: ignored
-        {-0.5f, -0.5f, 0},  {0.5f, 0.5f, 0},   {1.5f, 1.5f, 2}, {2.5f, 2.5f, 2}, {3.49f, 3.49f, 3},
-        {4.6f, 3.49f, 3},   // between length − 0.5 and length: ignored
-        {5.0f, 4.0f, 4},    {1.0f, 1.0f, 1},   {9.0f, 4.0f, 4},  // length or more: the last
+        {2.0f, 2.0f, 2},   {-0.6f, 2.0f, 2},  // below −0.5: ignored
+        {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},   {1.5f, 1.5f, 2},
+        {2.5f, 2.5f, 2},   {3.49f, 3.49f, 3}, {4.6f, 3.49f, 3},  // between length − 0.5 and length: ignored
+        {5.0f, 4.0f, 4},   {1.0f, 1.0f, 1},   {9.0f, 4.0f, 4},   // length or more: the last
     };
     for (const Case& c : cases) {
         picker_->SetScrollIndex(c.value);
@@ -56,7 +58,8 @@ TEST_F(ScrollGetterTest, ValuesInRangeRoundHalvesToEvenAndOthersAreIgnoredOrPutO
     }
     // The listener hears changes of the current index only.
     EXPECT_EQ(changes_, (std::vector<int>{2, 0, 2, 3, 4, 1, 4}));
-    EXPECT_TRUE(UIScrollGetter::IsAtRest(-0.2f)) << "a negative remainder counts as at rest; the range check refuses it";
+    EXPECT_TRUE(UIScrollGetter::IsAtRest(-0.2f))
+        << "a negative remainder counts as at rest; the range check refuses it";
     EXPECT_FALSE(UIScrollGetter::IsAtRest(0.002f));
 }
 
@@ -64,7 +67,8 @@ TEST_F(ScrollGetterTest, FollowsTheFingerThenEasesBackToTheNearestIndex) {
     // A finger down on the card, 300 pixels up (one and a half cards), held there, then lifted.
     const double t = host_.Now() + 0.01;
     host_.Input().Down(t, 0, {960, 500});
-    for (int i = 1; i <= 6; ++i) host_.Input().Move(t + 0.03 * i, 0, {960, 500.0f + 50.0f * static_cast<float>(i)});
+    for (int i = 1; i <= 6; ++i)
+        host_.Input().Move(t + 0.03 * i, 0, {960, 500.0f + 50.0f * static_cast<float>(i)});
     host_.Input().Up(t + 0.5, 0, {960, 800});
     host_.StepSeconds(0.1);
     EXPECT_TRUE(picker_->IsHeld());

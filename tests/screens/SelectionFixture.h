@@ -52,13 +52,17 @@ inline const fs::path BuiltContent = fs::path(TOVAMI_BINARY_DIR) / "content";
 inline void MakeSelectionContent(const fs::path& root) {
     fs::create_directories(root / "Levels" / "[ INFO ]");
     for (const auto& entry : fs::directory_iterator(BuiltContent))
-        if (entry.path().filename() != "Levels") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+        if (entry.path().filename() != "Levels")
+            fs::create_directory_symlink(entry.path(), root / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(BuiltContent / "Levels"))
-        if (entry.path().filename() != "[ INFO ]") fs::create_directory_symlink(entry.path(), root / "Levels" / entry.path().filename());
+        if (entry.path().filename() != "[ INFO ]")
+            fs::create_directory_symlink(entry.path(), root / "Levels" / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(BuiltContent / "Levels" / "[ INFO ]")) {
         const fs::path target = root / "Levels" / "[ INFO ]" / entry.path().filename();
-        if (entry.is_directory()) fs::create_directory_symlink(entry.path(), target);
-        else fs::create_symlink(entry.path(), target);
+        if (entry.is_directory())
+            fs::create_directory_symlink(entry.path(), target);
+        else
+            fs::create_symlink(entry.path(), target);
     }
     const auto write = [&](const fs::path& relative, const std::string& text) {
         fs::create_directories((root / relative).parent_path());
@@ -68,20 +72,24 @@ inline void MakeSelectionContent(const fs::path& root) {
     const auto level = [&](const std::string& id, int harder, int unlocked, const std::string& bpm,
                            const std::string& logics) {
         write("Levels/Develop/" + id + "/LevelData.json",
-              R"({"pathFather": "Develop", "levelData": {"identifier": ")" + id + R"(", "musicName": ")" + id +
-                  R"(", "composerName": "Tests", "previewTime": [10, 26], "previewBpm": )" + bpm +
+              R"({"pathFather": "Develop", "levelData": {"identifier": ")" + id + R"(", "musicName": ")" +
+                  id + R"(", "composerName": "Tests", "previewTime": [10, 26], "previewBpm": )" + bpm +
                   R"(, "levelHarder": )" + std::to_string(harder) + R"(, "levelHarderDefault": )" +
-                  std::to_string(unlocked) + R"(, "levelDifficulty": [1, 4, 8, 12], "unlockLogics": )" + logics + "}}");
+                  std::to_string(unlocked) + R"(, "levelDifficulty": [1, 4, 8, 12], "unlockLogics": )" +
+                  logics + "}}");
     };
     level("DevTwoDiff", 3, 3, "[150, 150]", "[]");
     level("DevShortLogic", 15, 3, "[90, 180]", "[" + empty + ", " + empty + "]");
-    level("DevCost", 15, 7, "[120, 120]",
-          "[" + empty + ", " + empty + ", " + empty +
-              R"(, {"logics": [{"logic": 1, "target": "Prism", "value": "100"}], "allAnd": true, "links": []}])");
+    level(
+        "DevCost", 15, 7, "[120, 120]",
+        "[" + empty + ", " + empty + ", " + empty +
+            R"(, {"logics": [{"logic": 1, "target": "Prism", "value": "100"}], "allAnd": true, "links": []}])");
     level("DevMusicOnly", 15, 15, "[100, 100]", "[]");
-    fs::create_symlink(BuiltContent / "Levels/Prelude/Tidepool/Music.ogg", root / "Levels/Develop/DevMusicOnly/Music.ogg");
-    write("Levels/[ INFO ]/Develop.json",
-          R"({"identifier": "Develop", "chapterName": "Develop", "chapterLangKey": "Develop", "levelDataObjects": [
+    fs::create_symlink(BuiltContent / "Levels/Prelude/Tidepool/Music.ogg",
+                       root / "Levels/Develop/DevMusicOnly/Music.ogg");
+    write(
+        "Levels/[ INFO ]/Develop.json",
+        R"({"identifier": "Develop", "chapterName": "Develop", "chapterLangKey": "Develop", "levelDataObjects": [
                 "Levels/Prelude/Dawnline/LevelData", "Levels/Develop/DevTwoDiff/LevelData",
                 "Levels/Develop/DevShortLogic/LevelData", "Levels/Develop/DevCost/LevelData",
                 "Levels/Develop/DevMusicOnly/LevelData"]})");
@@ -119,14 +127,16 @@ protected:
 
     // Starts the application: the services, the English theme, the scenes (the row of
     // `chapters`, by default the content's).
-    void Start(std::optional<std::vector<std::string>> chapters = {}, Engine::Headless::HeadlessOptions options = {}) {
+    void Start(std::optional<std::vector<std::string>> chapters = {},
+               Engine::Headless::HeadlessOptions options = {}) {
         options.ContentDirectory = folder_->Path() / "content";
         host_.emplace(std::move(options));
         Global::GameServices::Install(host_->App());
         GameUI::InstallGameTheme("en");
         Engine::SceneManager& scenes = host_->App().GetScenes();
         App::RegisterSelectionScenes(scenes);
-        scenes.Register(SceneDatabase::Home.Name, [chapters](Engine::Scene& scene) { App::BuildSelectionScene(scene, chapters); });
+        scenes.Register(SceneDatabase::Home.Name,
+                        [chapters](Engine::Scene& scene) { App::BuildSelectionScene(scene, chapters); });
         host_->Step();
     }
 
@@ -145,7 +155,9 @@ protected:
     }
 
     Engine::Headless::HeadlessHost& Host() { return *host_; }
-    GameUI::Central::SelectChapterPanel& Chapter() { return *GameUI::Central::SelectChapterPanel::Instance(); }
+    GameUI::Central::SelectChapterPanel& Chapter() {
+        return *GameUI::Central::SelectChapterPanel::Instance();
+    }
     GameUI::Central::SelectLevelPanel& Level() { return *GameUI::Central::SelectLevelPanel::Instance(); }
 
     // A tap in the middle of `node`'s rectangle, and the frames until it landed.

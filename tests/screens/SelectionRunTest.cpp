@@ -12,14 +12,15 @@ namespace TOVAMI::Testing {
 namespace {
 
 using Data::LevelHarder;
+using Gameplay::ScoreRecord;
 using GameUI::Central::LevelHarderSelector;
 using GameUI::Central::SelectLevelPanel;
-using Gameplay::ScoreRecord;
 
 TEST_F(SelectionTest, FromHomeThroughAChapterAndALevelIntoPlayAndBackWithTheBestResultOnItsCard) {
     Engine::Headless::HeadlessOptions options;
     options.Fps = 30;
-    options.InputFront = [](Engine::Headless::ScriptedInput& scripted) -> std::unique_ptr<Engine::IInputSource> {
+    options.InputFront =
+        [](Engine::Headless::ScriptedInput& scripted) -> std::unique_ptr<Engine::IInputSource> {
         return std::make_unique<Gameplay::BotPlayer>(Gameplay::BotMode{}, &scripted);
     };
     Start({}, options);
@@ -48,7 +49,8 @@ TEST_F(SelectionTest, FromHomeThroughAChapterAndALevelIntoPlayAndBackWithTheBest
     EXPECT_EQ(Level().LevelCardsCache()[tidepool]->ShownResult(), -1) << "never played";
 
     Tap(Level().Part().startButton);
-    ASSERT_TRUE(Host().StepUntil([] { return Gameplay::Managers::LevelManager::Instance() != nullptr; }, 120));
+    ASSERT_TRUE(
+        Host().StepUntil([] { return Gameplay::Managers::LevelManager::Instance() != nullptr; }, 120));
     // The play, the result, and the way back the level panel recorded.
     ASSERT_TRUE(Host().StepUntil([&] { return IsOpen(SceneDatabase::SelectLevel); }, 30 * 120));
     Host().StepSeconds(0.6);
@@ -60,7 +62,8 @@ TEST_F(SelectionTest, FromHomeThroughAChapterAndALevelIntoPlayAndBackWithTheBest
     const auto* card = Level().LevelCardsCache().at(tidepool);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->ShownResult(), static_cast<int>(best->ToResultLevel()));
-    EXPECT_TRUE(card->Part().results[static_cast<std::size_t>(best->ToResultLevel())]->GetNode().ActiveSelf());
+    EXPECT_TRUE(
+        card->Part().results[static_cast<std::size_t>(best->ToResultLevel())]->GetNode().ActiveSelf());
     EXPECT_EQ(card->Part().comboText.GetText(), "AP");
     EXPECT_EQ(Level().Part().scoreText.GetText(), best->ToString());
     EXPECT_EQ(Level().Part().accuracyText.GetText(), "ACC 100.00%");

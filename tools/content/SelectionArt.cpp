@@ -15,7 +15,9 @@ using namespace Shapes;
 using TOVAMI::GameUI::UiPicture;
 namespace Pictures = TOVAMI::GameUI::Central::SelectionPictures;
 
-Picture Blank(const UiPicture& spec) { return Picture(spec.Width, spec.Height); }
+Picture Blank(const UiPicture& spec) {
+    return Picture(spec.Width, spec.Height);
+}
 
 // A padlock: the shackle's arch on a rounded body, the keyhole cut through.
 Picture Lock() {
@@ -91,7 +93,8 @@ Picture Home() {
     Layer(p, [&](float x, float y, Colour&) {
         const V2 q{x, y};
         const float roof = std::min(Segment(q, {20, 48}, {48, 22}), Segment(q, {48, 22}, {76, 48}));
-        const float body = std::min({Segment(q, {30, 44}, {30, 74}), Segment(q, {30, 74}, {66, 74}), Segment(q, {66, 74}, {66, 44})});
+        const float body = std::min(
+            {Segment(q, {30, 44}, {30, 74}), Segment(q, {30, 74}, {66, 74}), Segment(q, {66, 74}, {66, 44})});
         const float door = RoundedBox(q - V2{48, 66}, {6, 9}, 2);
         return std::max(Fill(std::min(roof, body) - 4.5f), Fill(door));
     });

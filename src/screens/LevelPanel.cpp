@@ -263,7 +263,7 @@ void SelectLevelPanel::LateUpdate() {
     }
 }
 
-// Keyboard and wheel: the neighbour of the selection is selected and the column follows it.
+// The arrow keys: the neighbour of the selection is selected and the column follows it.
 void SelectLevelPanel::MoveIntoView(int step) {
     const int count = static_cast<int>(LevelData().size());
     if (count == 0 || _lastIndex < 0) return;
@@ -537,7 +537,6 @@ void SelectLevelPanel::CheckChapterUnlock() {
             if (!succeeded) return;
             _isChapterLocked = false;
             GlobalUnlockSystem::SetChapterUnlocked(chapter->identifier);
-            RefreshLocks();
             UpdateIndex(_lastIndex);
         },
         chapter->unlockLogics, "Chapter");
@@ -552,7 +551,6 @@ void SelectLevelPanel::CheckLevelUnlock(const Data::LevelData& data, LevelHarder
         [this, level, harder](bool succeeded) {
             if (!succeeded) return;
             GlobalUnlockSystem::SetLevelUnlocked(*level, harder);
-            RefreshLocks();
             UpdateIndex(_lastIndex);
         },
         data.unlockLogics[slot], "Level");

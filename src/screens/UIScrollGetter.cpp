@@ -66,26 +66,10 @@ void UIScrollGetter::DoStep(int steps) {
 }
 
 bool UIScrollGetter::OnMove(MoveDirection direction) {
-    const bool horizontal = axis_ == LayoutAxis::Horizontal;
-    switch (direction) {
-        case MoveDirection::Left:
-            if (!horizontal) return false;
-            DoStep(-1);
-            return true;
-        case MoveDirection::Right:
-            if (!horizontal) return false;
-            DoStep(1);
-            return true;
-        case MoveDirection::Up:
-            if (horizontal) return false;
-            DoStep(-1);
-            return true;
-        case MoveDirection::Down:
-            if (horizontal) return false;
-            DoStep(1);
-            return true;
-    }
-    return false;
+    const bool sideways = direction == MoveDirection::Left || direction == MoveDirection::Right;
+    if (sideways != (axis_ == LayoutAxis::Horizontal)) return false;  // the other axis: the focus moves on
+    DoStep(direction == MoveDirection::Left || direction == MoveDirection::Up ? -1 : 1);
+    return true;
 }
 
 std::uint32_t UIScrollGetter::HandledEvents() const {

@@ -415,7 +415,16 @@ void SelectLevelPanel::ReleasePreviewClip() {
     }
     if (preview_) preview_->SetClip(nullptr);
     _lastPreviewLevel.reset();
+    if (_lastPreviewClip) Run(DropOnWorker(std::move(_lastPreviewClip)));
     _lastPreviewClip.reset();
+}
+
+// A song is tens of megabytes: freeing it takes milliseconds, which a frame should not spend. The
+// mixer lets go of it within a few audio buffers; then the last hold goes on a worker.
+Engine::Task<> SelectLevelPanel::DropOnWorker(Engine::Audio::ClipPtr clip) {
+    co_await Engine::WaitRealtime(500);
+    App().GetResources().Jobs().Schedule(
+        [held = std::move(clip)](Engine::JobContext&) mutable { held.reset(); });
 }
 
 Engine::Task<> SelectLevelPanel::LoadIllustration(std::shared_ptr<Data::LevelData> level,

@@ -144,6 +144,7 @@ private:
     Engine::Task<> LoadIllustration(std::shared_ptr<Data::LevelData> level, std::uint32_t opening);
     Engine::Task<> LoadIllustrationPreview(std::size_t index, std::string path, std::uint32_t opening);
     Engine::Task<> Play(std::shared_ptr<Data::LevelData> level, Data::LevelHarder harder);
+    Engine::Task<> DropOnWorker(Engine::Audio::ClipPtr clip);
     void ShowIllustration(const std::shared_ptr<const Engine::Texture>& picture);
     void ReleaseIllustration();
     void ReleasePreviewClip();

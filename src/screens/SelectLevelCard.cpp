@@ -83,7 +83,7 @@ void SelectLevelCard::SetHarder(LevelHarder harder, std::uint32_t revision) {
 }
 
 void SelectLevelCard::SetSelected(bool isSelected) {
-    if (isSelected == selected_ && pictureShown_) return;
+    if (isSelected == selected_) return;
     selected_ = isSelected;
     parts_->selectedImage.GetNode().SetActive(isSelected);
 }

@@ -13,10 +13,9 @@ inline constexpr std::string_view Folder = "Textures/Selection/";
 
 inline constexpr UiPicture Lock{"Lock", 128, 128, 0};                // a padlock
 inline constexpr UiPicture ResultBadge{"ResultBadge", 128, 128, 0};  // a rounded diamond with an inner rim
-inline constexpr UiPicture Shade{"Shade", 16, 256, 0};  // alpha from 0 at the top to 1 at the bottom
-inline constexpr UiPicture Seal{"Seal", 96, 96, 0};     // a star seal: the official mark
-inline constexpr UiPicture CardFrame{"CardFrame", 160, 160, 56};  // a bright rim with a soft outer glow
-inline constexpr UiPicture Home{"Home", 96, 96, 0};               // a house: the home button's icon
+inline constexpr UiPicture Seal{"Seal", 96, 96, 0};                  // a star seal: the official mark
+inline constexpr UiPicture CardFrame{"CardFrame", 160, 160, 56};     // a bright rim with a soft outer glow
+inline constexpr UiPicture Home{"Home", 96, 96, 0};                  // a house: the home button's icon
 
 // The resource path of a picture, and the picture as the kit's art (nine parts where it has a
 // border, at the pictures' scale).

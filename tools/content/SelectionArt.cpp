@@ -45,16 +45,6 @@ Picture ResultBadge() {
     return p;
 }
 
-// Transparent at the top, opaque at the bottom (texts over pictures).
-Picture Shade() {
-    Picture p = Blank(Pictures::Shade);
-    Layer(p, [&](float, float y, Colour&) {
-        const float t = y / static_cast<float>(p.Height);
-        return t * t * (3 - 2 * t);
-    });
-    return p;
-}
-
 // A five-pointed star inside a ring.
 Picture Seal() {
     Picture p = Blank(Pictures::Seal);
@@ -105,11 +95,8 @@ Picture Home() {
 
 std::vector<std::pair<std::string, Picture>> SelectionPictures() {
     return {
-        {std::string(Pictures::Lock.Name), Lock()},
-        {std::string(Pictures::ResultBadge.Name), ResultBadge()},
-        {std::string(Pictures::Shade.Name), Shade()},
-        {std::string(Pictures::Seal.Name), Seal()},
-        {std::string(Pictures::CardFrame.Name), CardFrame()},
+        {std::string(Pictures::Lock.Name), Lock()}, {std::string(Pictures::ResultBadge.Name), ResultBadge()},
+        {std::string(Pictures::Seal.Name), Seal()}, {std::string(Pictures::CardFrame.Name), CardFrame()},
         {std::string(Pictures::Home.Name), Home()},
     };
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Pictures of the chapter and level selection: the lock, the result badge, the text shade over
-// illustrations, the official seal, the chosen card's frame and the home icon. White shapes with
-// alpha, tinted by the screens; names and sizes are the screens' (screens/SelectionArt.h).
+// Pictures of the chapter and level selection: the lock, the result badge, the official seal,
+// the chosen card's frame and the home icon. White shapes with alpha, tinted by the screens; names
+// and sizes are the screens' (screens/SelectionArt.h).
 
 #include <filesystem>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "app/EngineDemo.h"
 #include "app/OnlineDemo.h"
+#include "app/SelectionDemo.h"
 #include "app/UiDemo.h"
 #include "app/VideoDemo.h"
 #include "engine/Log.h"
@@ -53,6 +54,8 @@ constexpr Demo Demos[] = {
     {"gift", &BuildGiftDemo},
     {"login", &BuildLoginDemo},
     {"video", &BuildVideoDemo},
+    {"selection", &BuildSelectionDemo},
+    {"selection-levels", &BuildSelectionLevelsDemo},
 };
 }  // namespace
 

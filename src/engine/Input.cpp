@@ -140,6 +140,7 @@ void Input::ApplyFrame(const InputEvents& events, double realtime) {
     text_ = events.Text;
     if (events.HoverLeft) hover_.reset();
     if (events.Hover) hover_ = events.Hover;
+    wheel_ = events.Wheel;
 }
 
 }  // namespace TOVAMI::Engine

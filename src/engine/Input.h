@@ -64,12 +64,14 @@ struct InputEvents {
     std::string Text;  // UTF-8 text typed
     std::optional<Vector2> Hover;  // where the mouse moved to, when it moved
     bool HoverLeft = false;        // the mouse left the window
+    Vector2 Wheel{0};              // mouse-wheel notches: x to the right, y away from the user
     void Clear() {
         Pointers.clear();
         Keys.clear();
         Text.clear();
         Hover.reset();
         HoverLeft = false;
+        Wheel = Vector2(0);
     }
 };
 
@@ -103,6 +105,9 @@ public:
     // Where the mouse is over the window (pixels, origin bottom-left), none without a mouse or
     // while it is outside; kept until it moves again.
     const std::optional<Vector2>& HoverPosition() const { return hover_; }
+    // The mouse wheel's turn this frame, in notches (fractions from touchpads): x to the right,
+    // y away from the user (scrolling up).
+    const Vector2& WheelDelta() const { return wheel_; }
 
     // Builds this frame's state from the events since the previous frame (application).
     void ApplyFrame(const InputEvents& events, double realtime);
@@ -131,6 +136,7 @@ private:
     std::array<bool, static_cast<std::size_t>(KeyCode::Count)> held_{}, down_{}, up_{};
     std::string text_;
     std::optional<Vector2> hover_;
+    Vector2 wheel_{0};
 };
 
 // The output surface: size in pixels, density and the area not covered by notches or bars.

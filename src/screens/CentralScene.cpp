@@ -25,7 +25,9 @@
 #include "profile/GlobalNumericalSystem.h"
 #include "profile/GlobalResultSave.h"
 #include "profile/LoopAudio.h"
+#include "screens/ChapterPanel.h"
 #include "screens/HomePanel.h"
+#include "screens/LevelPanel.h"
 #include "screens/StorePanel.h"
 #include "screens/TransitionArt.h"
 #include "screens/TransitionManager.h"
@@ -264,7 +266,7 @@ std::vector<Engine::ParticleSystem*> BuildBackground(Engine::Scene& scene) {
     return systems;
 }
 
-// ---- pages: the store and the placeholders ---------------------------------------------------
+// ---- pages: the store ---------------------------------------------------
 
 struct Page {
     Engine::Node& Root;
@@ -300,28 +302,6 @@ Page BuildPage(Engine::Node& parent, const std::string& name, const std::string&
     message.SetColor(theme.Colors.TextSecondary);
     return {root.GetNode(), back};
 }
-
-// The chapter and level panels until their own land: a page that records the back targets of
-// its state (the table of the central panels) and leads back.
-class PlaceholderPanel final : public CentralPanelBase {
-public:
-    SceneName Scene;
-    Button* Back = nullptr;
-    SceneName GetSceneName() const override { return Scene; }
-
-protected:
-    void OnPanelInit() override {
-        Back->OnClick().Add(
-            [this] { TransitionManager::DoScene(GetSceneToGo(*Scene.State), TransitionType::Loading); });
-    }
-    void OnPanelOpen() override {
-        const bool level = Scene.State == SceneDatabase::SelectLevel.State;
-        CentralPanelManager::SetScreensSceneToDo(&Scene, &Scene);
-        if (!level) JumpDict[*SceneDatabase::SelectLevel.State] = Scene;
-        JumpDict[*SceneDatabase::Store.State] = Scene;
-    }
-    void OnPanelClose() override {}
-};
 
 // A panel's opening and closing clips: the page rises a little as it fades in.
 HudAnimator& PanelClips(Engine::Node& node, RectTransform& content) {
@@ -613,15 +593,6 @@ HomeParts BuildHome(Engine::Node& parent, std::vector<Engine::ParticleSystem*> p
 
 }  // namespace
 
-CentralPanelBase& BuildPlaceholderPanel(Engine::Node& parent, const SceneName& scene,
-                                        std::string_view titleKey) {
-    auto [panel, page] =
-        AddPagePanel<PlaceholderPanel>(parent, *scene.State + "Panel", Label(titleKey), HomeArt::Play);
-    panel->Scene = scene;
-    panel->Back = &page.Back;
-    return *panel;
-}
-
 std::vector<std::shared_ptr<Engine::AsyncOperation>> PreloadCentralScene() {
     const ThemeArt& art = Theme::Current().Art;
     std::vector<std::string> pictures = {ShadePath,
@@ -661,11 +632,8 @@ CentralSceneView BuildCentralScene(Engine::Scene& scene) {
     Engine::Node& panels = panelsGroup.GetNode();
 
     HomeParts home = BuildHome(panels, particles, music);
-    // The chapter and level panels (their own builders take these two lines' places).
-    CentralPanelBase& chapter =
-        BuildPlaceholderPanel(panels, SceneDatabase::SelectChapter, "central.chapter.title");
-    CentralPanelBase& level =
-        BuildPlaceholderPanel(panels, SceneDatabase::SelectLevel, "central.level.title");
+    CentralPanelBase& chapter = BuildChapterPanel(panels);
+    CentralPanelBase& level = BuildLevelPanel(panels);
 
     auto [store, storePage] =
         AddPagePanel<StorePanel>(panels, "StorePanel", Label("central.home.store"), HomeArt::Store);

@@ -41,9 +41,5 @@ CentralSceneView BuildCentralScene(Engine::Scene& scene);
 // The pictures and the music the scene shows, loading on the workers (TransitionManager::SetPreload).
 std::vector<std::shared_ptr<Engine::AsyncOperation>> PreloadCentralScene();
 
-// A panel that only opens and closes, with a title and a way back (the chapter and level panels
-// until their own land).
-CentralPanelBase& BuildPlaceholderPanel(Engine::Node& parent, const TOVAMI::Global::SceneName& scene,
-                                        std::string_view titleKey);
 
 }  // namespace TOVAMI::GameUI::Central

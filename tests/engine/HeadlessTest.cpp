@@ -121,10 +121,12 @@ TEST(ScriptedInputTest, ScriptErrorsNameTheEvent) {
     }
 }
 
-TEST(ScriptedInputTest, EventsComeOutInTimeOrderAndKeysToo) {
+TEST(ScriptedInputTest, EventsComeOutInTimeOrderAndKeysAndTheWheelToo) {
     ScriptedInput input;
     input.LoadJson(R"({"events": [
         {"time": 0.2, "action": "up", "x": 5, "y": 5},
+        {"time": 0.1, "action": "wheel", "dy": -1},
+        {"time": 0.1, "action": "wheel", "dx": 0.5, "dy": -0.25},
         {"time": 0.1, "action": "down", "x": 1, "y": 1},
         {"time": 0.1, "action": "key", "key": "Space", "down": true},
         {"time": 0.1, "finger": 4, "action": "move", "x": 2, "y": 2}
@@ -136,9 +138,11 @@ TEST(ScriptedInputTest, EventsComeOutInTimeOrderAndKeysToo) {
     EXPECT_EQ(events.Pointers[1].FingerId, 4);
     ASSERT_EQ(events.Keys.size(), 1u);
     EXPECT_EQ(events.Keys[0].Key, KeyCode::Space);
+    EXPECT_EQ(events.Wheel, Vector2(0.5f, -1.25f)) << "turns in one frame add up";
     events.Clear();
     input.Poll(0.15, events);
     EXPECT_TRUE(events.Pointers.empty());
+    EXPECT_EQ(events.Wheel, Vector2(0));
     input.Poll(0.2, events);
     ASSERT_EQ(events.Pointers.size(), 1u);
     EXPECT_EQ(events.Pointers[0].Position, Vector2(5, 5));

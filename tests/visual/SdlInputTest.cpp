@@ -115,6 +115,20 @@ TEST(SdlInputTest, TheMouseIsFingerZeroWhileTheLeftButtonIsHeld) {
     EXPECT_TRUE(Poll(input).HoverLeft);
 }
 
+TEST(SdlInputTest, WheelTurnsAddUpPerPollInTheUsersDirection) {
+    SdlInput input;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = -1;
+    input.Handle(wheel, HiDpi);
+    wheel.wheel.preciseX = 0.5f;
+    wheel.wheel.preciseY = 0.25f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // "natural" scrolling reports the other way
+    input.Handle(wheel, HiDpi);
+    EXPECT_EQ(Poll(input).Wheel, Vector2(-0.5f, -1.25f));
+    EXPECT_EQ(Poll(input).Wheel, Vector2(0));
+}
+
 TEST(SdlInputTest, TouchFingersShareTheIdsWithTheMouseAndSyntheticMiceAreIgnored) {
     SdlInput input;
     input.Handle(Finger(SDL_FINGERDOWN, 501, 0.25f, 0.5f), HiDpi);

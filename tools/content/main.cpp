@@ -27,6 +27,7 @@
 #include "HomeArt.h"
 #include "HudArt.h"
 #include "PixelArt.h"
+#include "SelectionArt.h"
 #include "UiArt.h"
 #include "Png.h"
 #include "Sounds.h"
@@ -407,6 +408,7 @@ int main(int argc, char** argv) {
         WriteSplashClips(options.Source / "Sources/Splash.json", options.Out / "Video", options.Work / "cache");
         WriteLoadingPictures(options.Out / "Textures/Loading");
         WriteHomePictures(options.Out / "Textures/Home");
+        WriteSelectionPictures(options.Out / "Textures/Selection");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

@@ -18,10 +18,12 @@ void ScriptedInput::Add(const Scheduled& event) {
 }
 
 void ScriptedInput::Pointer(double time, int finger, PointerAction action, Vector2 position) {
-    Add({time, false, {finger, action, position}, {}});
+    Add({time, Kind::Pointer, {finger, action, position}, {}});
 }
 
-void ScriptedInput::Key(double time, KeyCode key, bool down) { Add({time, true, {}, {key, down}}); }
+void ScriptedInput::Key(double time, KeyCode key, bool down) { Add({time, Kind::Key, {}, {key, down}}); }
+
+void ScriptedInput::Wheel(double time, Vector2 notches) { Add({time, Kind::Wheel, {}, {}, notches}); }
 
 void ScriptedInput::Tap(double time, int finger, Vector2 position, double hold) {
     Down(time, finger, position);
@@ -42,10 +44,10 @@ void ScriptedInput::Poll(double realtime, InputEvents& into) {
     // A small tolerance: scripted times are decimal, frame times are sums of 1/fps.
     while (next_ < events_.size() && events_[next_].Time <= realtime + 1e-9) {
         const Scheduled& e = events_[next_++];
-        if (e.IsKey) {
-            into.Keys.push_back(e.Key);
-        } else {
-            into.Pointers.push_back(e.Pointer);
+        switch (e.What) {
+            case Kind::Key: into.Keys.push_back(e.Key); break;
+            case Kind::Pointer: into.Pointers.push_back(e.Pointer); break;
+            case Kind::Wheel: into.Wheel += e.Wheel; break;
         }
     }
 }
@@ -85,6 +87,10 @@ void ScriptedInput::LoadJson(const std::string& text) {
             const std::optional<KeyCode> key = ParseKeyCode(e["key"].get<std::string>());
             if (!key) fail("unknown key \"" + e["key"].get<std::string>() + "\"");
             Key(time, *key, flag("down", true));
+            continue;
+        }
+        if (action == "wheel") {
+            Wheel(time, Vector2(static_cast<float>(number("dx", 0)), static_cast<float>(number("dy", 0))));
             continue;
         }
         if (!e.contains("x") || !e.contains("y")) fail("\"x\" and \"y\" (pixels) are missing");

@@ -8,12 +8,15 @@
 //     {"time": 1.1, "finger": 0, "action": "move", "x": 980, "y": 540},
 //     {"time": 1.2, "finger": 0, "action": "up",   "x": 980, "y": 540},
 //     {"time": 2.0, "action": "tap", "x": 100, "y": 100, "hold": 0.05},
-//     {"time": 3.0, "action": "key", "key": "Escape", "down": true}
+//     {"time": 3.0, "action": "key", "key": "Escape", "down": true},
+//     {"time": 4.0, "action": "wheel", "dy": -1}
 //   ]}
 //
 // Positions are pixels from the bottom-left corner. "finger" defaults to 0, "hold" to 0.05 s,
-// "down" to true; actions: down, move, up, cancel, tap, key. A bare array of events also reads.
+// "down" to true, "dx" and "dy" (wheel notches) to 0; actions: down, move, up, cancel, tap, key,
+// wheel. A bare array of events also reads.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -42,6 +45,8 @@ public:
     // Down at `from`, moves in `steps` equal steps to `to` over `duration`, then up.
     void Swipe(double time, int finger, Vector2 from, Vector2 to, double duration, int steps = 8);
     void Key(double time, KeyCode key, bool down);
+    // A turn of the mouse wheel by `notches` (y away from the user).
+    void Wheel(double time, Vector2 notches);
     void Pointer(double time, int finger, PointerAction action, Vector2 position);
 
     // Adds the events of a JSON script. Throws InputScriptError naming the bad event.
@@ -54,11 +59,13 @@ public:
     void Poll(double realtime, InputEvents& into) override;
 
 private:
+    enum class Kind : std::uint8_t { Pointer, Key, Wheel };
     struct Scheduled {
         double Time;
-        bool IsKey;
+        Kind What;
         PointerEvent Pointer;
         KeyEvent Key;
+        Vector2 Wheel{0};
     };
     void Add(const Scheduled& event);
 

@@ -155,6 +155,12 @@ bool SdlInput::Handle(const SDL_Event& event, const PointerSpace& space) {
         case SDL_TEXTINPUT:
             text_ += event.text.text;
             return true;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) return true;
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            wheel_ += Vector2(event.wheel.preciseX, event.wheel.preciseY) * flip;
+            return true;
+        }
         default:
             return false;
     }
@@ -176,6 +182,8 @@ void SdlInput::Poll(double /*realtime*/, InputEvents& into) {
     into.Text += text_;
     if (hover_) into.Hover = hover_;
     into.HoverLeft = into.HoverLeft || hoverLeft_;
+    into.Wheel += wheel_;
+    wheel_ = Vector2(0);
     hover_.reset();
     hoverLeft_ = false;
     pointers_.clear();

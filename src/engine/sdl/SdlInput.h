@@ -90,6 +90,7 @@ private:
     std::array<Vector2, FingerIds::Count> lastPosition_{};
     std::optional<Vector2> hover_;
     bool hoverLeft_ = false;
+    Vector2 wheel_{0};
     long long poll_ = 0;
 };
 

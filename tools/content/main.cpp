@@ -4,6 +4,7 @@
 //
 //   tovami-content --source content --out build/content --work build/content-work
 //                  --chart-tool build/tools/tovami-chart [--build-id N] [--jobs N]
+//   tovami-content --measure FILE...     prints the loudness of sound files
 
 #include <atomic>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "Art.h"
 #include "ChartGen.h"
 #include "HudArt.h"
+#include "Loudness.h"
 #include "UiArt.h"
 #include "Png.h"
 #include "Sounds.h"
@@ -45,7 +47,12 @@ constexpr double kQuality = 0.3;
 constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
-constexpr const char* kGeneratorVersion = "songs-4 pictures-3";
+constexpr const char* kGeneratorVersion = "songs-5 pictures-3";
+// Every song plays at one loudness under one true-peak ceiling. Hit sounds (their loudest 400 ms)
+// sit clearly under the music, so a stream of them does not drown it; interface sounds a little
+// under the hit sounds, as they play over the menu music.
+constexpr double kSongLufs = -14.0, kSongCeiling = -1.0;
+constexpr double kHitSoundLufs = -18.0, kInterfaceLufs = -20.0;
 
 struct Options {
     fs::path Source, Out, Work, ChartTool;
@@ -88,6 +95,64 @@ void Cached(const Options& options, const std::string& key, const fs::path& targ
     }
     fs::create_directories(target.parent_path());
     fs::copy_file(cached, target, fs::copy_options::overwrite_existing);
+}
+
+struct Measured {
+    std::string Name;
+    Loudness Value;
+};
+
+// What the songs of the build measured, for the report at the end.
+struct LoudnessLog {
+    std::mutex Mutex;
+    std::vector<Measured> Songs;
+    void Add(std::string name, const Loudness& value) {
+        const std::lock_guard lock(Mutex);
+        Songs.push_back({std::move(name), value});
+    }
+};
+
+// Masters a song and writes it. Vorbis moves peaks and takes a little loudness with the highest
+// frequencies: the decoded file is measured, and the song is made again with the difference
+// made up while it misses the target or a peak passes the ceiling.
+Loudness WriteSong(const fs::path& file, const std::vector<float>& mix) {
+    double target = kSongLufs, ceiling = kSongCeiling - 0.4;
+    Loudness decoded;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<float> master = mix;
+        Master(master, kRate, target, ceiling);
+        WriteOgg(file, master, kRate, kQuality);
+        int rate = 0;
+        const std::vector<float> samples = ReadStereo(file, rate);
+        decoded = Measure(samples, rate);
+        const bool peakOk = decoded.TruePeak <= kSongCeiling - 0.05;
+        if (peakOk && std::abs(decoded.Integrated - kSongLufs) <= 0.1) break;
+        if (!peakOk) ceiling -= decoded.TruePeak - kSongCeiling + 0.1;
+        target += kSongLufs - decoded.Integrated;
+    }
+    return decoded;
+}
+
+// A song from the cache (or rendered into it) with the loudness measured on its file, checked.
+template <class Render>
+Loudness CachedSong(const Options& options, const std::string& key, const fs::path& target, Render render) {
+    const fs::path measured = options.Work / "cache" / (key + ".loudness");
+    Cached(options, key, target, [&](const fs::path& file) {
+        const Loudness value = WriteSong(file, render());
+        WriteText(measured, std::to_string(value.Integrated) + " " + std::to_string(value.Momentary) + " " + std::to_string(value.TruePeak) + "\n");
+    });
+    Loudness value;
+    if (fs::exists(measured)) {
+        std::istringstream(ReadText(measured)) >> value.Integrated >> value.Momentary >> value.TruePeak;
+    } else {
+        int rate = 0;
+        const std::vector<float> samples = ReadStereo(target, rate);
+        value = Measure(samples, rate);
+    }
+    if (std::abs(value.Integrated - kSongLufs) > 0.5 || value.TruePeak > kSongCeiling)
+        throw std::runtime_error(target.string() + " measures " + Describe(value) + ", not " + std::to_string(kSongLufs) + " LUFS under " +
+                                 std::to_string(kSongCeiling) + " dBTP");
+    return value;
 }
 
 std::string Quote(const fs::path& path) {
@@ -155,14 +220,14 @@ struct ChartFile {
 };
 
 // One level: its song, pictures, charts and level data asset.
-std::vector<ChartFile> BuildLevel(const Options& options, const std::string& chapter, const json& level, std::mutex& logMutex) {
+std::vector<ChartFile> BuildLevel(const Options& options, const std::string& chapter, const json& level, LoudnessLog& log) {
     const std::string id = level.at("identifier").get<std::string>();
     const fs::path folder = options.Out / "Levels" / chapter / id;
     const Song song = Compose(ReadSong(level.at("song")));
     if (song.LengthSeconds < 60 || song.LengthSeconds > 150)
         throw std::runtime_error(id + ": the song lasts " + std::to_string(song.LengthSeconds) + " s, outside 60 to 150 s");
-    Cached(options, CacheKey(level.at("song").dump()), folder / "Music.ogg",
-           [&](const fs::path& file) { WriteOgg(file, Render(song, kRate), kRate, kQuality); });
+    const Loudness loudness = CachedSong(options, CacheKey(level.at("song").dump()), folder / "Music.ogg", [&] { return Render(song, kRate); });
+    log.Add(chapter + "/" + id, loudness);
 
     const std::string title = level.at("musicName").get<std::string>();
     const std::string artKey = CacheKey(level.at("art").dump() + title + level.value("composerName", ""));
@@ -225,12 +290,13 @@ std::vector<ChartFile> BuildLevel(const Options& options, const std::string& cha
     const TOVAMI::Data::LevelData check = TOVAMI::Data::LevelData::FromJson(data);
     WriteJson(folder / "LevelData.json", json{{"pathFather", chapter}, {"levelData", check.ToJson()}});
 
-    const std::lock_guard lock(logMutex);
-    std::printf("  %-14s %6.1f s  %s  %zu charts\n", id.c_str(), song.LengthSeconds, song.Spec.Style.c_str(), charts.size());
+    const std::lock_guard lock(log.Mutex);
+    std::printf("  %-14s %6.1f s  %-6s %zu charts  %s\n", id.c_str(), song.LengthSeconds, song.Spec.Style.c_str(), charts.size(),
+                Describe(loudness).c_str());
     return charts;
 }
 
-void BuildMusic(const Options& options) {
+void BuildMusic(const Options& options, LoudnessLog& log) {
     struct Piece {
         const char* Path;
         SongSpec Spec;
@@ -257,13 +323,42 @@ void BuildMusic(const Options& options) {
     for (const Piece& piece : pieces) {
         const std::string key = CacheKey(std::string(piece.Path) + piece.Spec.Style + std::to_string(piece.Spec.Tempo.front().Bpm) +
                                          std::to_string(piece.Spec.Bars) + std::to_string(piece.Spec.Seed));
-        Cached(options, key, options.Out / (std::string(piece.Path) + ".ogg"),
-               [&](const fs::path& file) { WriteOgg(file, Render(Compose(piece.Spec), kRate), kRate, kQuality); });
+        log.Add(piece.Path, CachedSong(options, key, options.Out / (std::string(piece.Path) + ".ogg"), [&] { return Render(Compose(piece.Spec), kRate); }));
     }
-    WriteOgg(options.Out / "Sounds/Calibration.ogg", CalibrationClip(kRate), kRate, 0.5);
+    std::vector<float> calibration = CalibrationClip(kRate);  // its beats are heard as hit sounds are
+    Master(calibration, kRate, kHitSoundLufs, kSongCeiling, true);
+    WriteOgg(options.Out / "Sounds/Calibration.ogg", calibration, kRate, 0.5);
     for (const std::string& set : HitSoundSets)
-        for (const std::string type : {"Click", "Drag", "Flick"})
-            WriteOgg(options.Out / ("Sounds/HitSounds/NoteSFX_" + type + "_" + set + ".ogg"), HitSound(type, set, kRate), kRate, 0.6);
+        for (const std::string type : {"Click", "Drag", "Flick"}) {
+            std::vector<float> sound = HitSound(type, set, kRate);
+            Master(sound, kRate, kHitSoundLufs, kSongCeiling, true);
+            WriteOgg(options.Out / ("Sounds/HitSounds/NoteSFX_" + type + "_" + set + ".ogg"), sound, kRate, 0.6);
+        }
+}
+
+// The interface sounds are copied from the sources at whatever level they were made: level them.
+void LevelInterfaceSounds(const Options& options) {
+    for (const auto& entry : fs::directory_iterator(options.Source / "Sounds")) {
+        if (entry.path().extension() != ".ogg") continue;
+        const fs::path target = options.Out / "Sounds" / entry.path().filename();
+        Cached(options, CacheKey("interface " + ReadText(entry.path())), target, [&](const fs::path& file) {
+            int rate = 0;
+            std::vector<float> sound = ReadStereo(entry.path(), rate);
+            Master(sound, rate, kInterfaceLufs, kSongCeiling, true);
+            WriteOgg(file, sound, rate, 0.6);
+        });
+    }
+}
+
+void WriteLoudnessReport(const Options& options, LoudnessLog& log) {
+    std::sort(log.Songs.begin(), log.Songs.end(), [](const Measured& a, const Measured& b) { return a.Name < b.Name; });
+    std::string text = "song\tintegrated LUFS\tloudest 400 ms LUFS\ttrue peak dBTP\n";
+    char line[200];
+    for (const Measured& song : log.Songs) {
+        std::snprintf(line, sizeof line, "%s\t%.2f\t%.2f\t%.2f\n", song.Name.c_str(), song.Value.Integrated, song.Value.Momentary, song.Value.TruePeak);
+        text += line;
+    }
+    WriteText(options.Work / "Loudness.tsv", text);
 }
 
 void BuildPictures(const Options& options, const json& catalogue) {
@@ -358,8 +453,20 @@ Options ParseOptions(int argc, char** argv) {
 
 }  // namespace
 
+// tovami-content --measure FILE...: the loudness of sound files, as the content checks measure it.
+int MeasureFiles(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        int rate = 0;
+        const std::vector<float> samples = ReadStereo(argv[i], rate);
+        const Loudness value = Measure(samples, rate);
+        std::printf("%s\t%.2f LUFS integrated\t%.2f LUFS loudest 400 ms\t%.2f dBTP\n", argv[i], value.Integrated, value.Momentary, value.TruePeak);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     try {
+        if (argc > 1 && std::string(argv[1]) == "--measure") return MeasureFiles(argc, argv);
         const Options options = ParseOptions(argc, argv);
         const json catalogue = json::parse(ReadText(options.Source / "Sources/Catalogue.json"));
         // Generated folders are rebuilt whole, so removed sources leave nothing behind.
@@ -387,23 +494,30 @@ int main(int argc, char** argv) {
         std::vector<std::string> errors;
         std::atomic<std::size_t> next{0};
         std::mutex mutex;
+        LoudnessLog loudness;
         std::printf("tovami-content: %zu levels\n", jobs.size());
         std::vector<std::thread> workers;
         for (int w = 0; w < options.Jobs; ++w)
             workers.emplace_back([&] {
                 for (std::size_t i = next++; i < jobs.size(); i = next++) {
                     try {
-                        results[i] = BuildLevel(options, jobs[i].Chapter, *jobs[i].Level, mutex);
+                        results[i] = BuildLevel(options, jobs[i].Chapter, *jobs[i].Level, loudness);
                     } catch (const std::exception& e) {
                         const std::lock_guard lock(mutex);
                         errors.push_back(e.what());
                     }
                 }
             });
-        BuildMusic(options);
-        BuildPictures(options, catalogue);
-        WriteHudPictures(options.Out / "Textures/Gameplay");
-        WriteUiPictures(options.Out / "Textures/UI");
+        try {
+            BuildMusic(options, loudness);
+            LevelInterfaceSounds(options);
+            BuildPictures(options, catalogue);
+            WriteHudPictures(options.Out / "Textures/Gameplay");
+            WriteUiPictures(options.Out / "Textures/UI");
+        } catch (const std::exception& e) {
+            const std::lock_guard lock(mutex);
+            errors.push_back(e.what());
+        }
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 
@@ -412,6 +526,7 @@ int main(int argc, char** argv) {
         for (auto& list : results) charts.insert(charts.end(), list.begin(), list.end());
         FinishCharts(options, charts);
         CheckTables(options, catalogue);
+        WriteLoudnessReport(options, loudness);
         const auto index = TOVAMI::Data::CatalogueIndex::Build(options.Out, options.BuildId);
         WriteJson(options.Out / "DataAssets/CatalogueIndex.json", index.ToJson());
         std::printf("tovami-content: %zu chapters, %zu levels, %zu charts checked\n", index.AllChaptersName.size(), index.AllLevelsDiff.size(),

@@ -7,6 +7,7 @@
 //   tovami-content --measure FILE...     prints the loudness of sound files
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ constexpr double kQuality = 0.3;
 constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
-constexpr const char* kGeneratorVersion = "songs-5 pictures-3";
+constexpr const char* kGeneratorVersion = "songs-6 pictures-3";
 // Every song plays at one loudness under one true-peak ceiling. Hit sounds (their loudest 400 ms)
 // sit clearly under the music, so a stream of them does not drown it; interface sounds a little
 // under the hit sounds, as they play over the menu music.
@@ -169,10 +170,10 @@ Colour ReadColour(const json& value) { return {value.at(0).get<float>(), value.a
 
 ArtSpec ReadArt(const json& art, std::string title, std::string subtitle) {
     ArtSpec spec;
-    spec.Top = ReadColour(art.at("top"));
-    spec.Bottom = ReadColour(art.at("bottom"));
-    spec.Accent = ReadColour(art.at("accent"));
-    spec.Motif = art.value("motif", "rings");
+    spec.Top = ReadColour(art.at("sky").at(0));
+    spec.Bottom = ReadColour(art.at("sky").at(2));
+    spec.Accent = ReadColour(art.at("light"));
+    spec.Motif = "rings";
     spec.Seed = art.value("seed", 1u);
     spec.Title = std::move(title);
     spec.Subtitle = std::move(subtitle);
@@ -186,6 +187,17 @@ SongSpec ReadSong(const json& song) {
     for (const auto& change : song.at("tempo")) spec.Tempo.push_back({change.at(0).get<double>(), change.at(1).get<double>()});
     spec.Root = song.value("root", 57);
     spec.Minor = song.value("minor", false);
+    if (song.contains("meter")) {
+        spec.Meter.clear();
+        // A number for one meter throughout, or [bar, beats] changes from bar 0.
+        if (song.at("meter").is_number()) spec.Meter.push_back({0, song.at("meter").get<double>()});
+        else
+            for (const auto& change : song.at("meter")) spec.Meter.push_back({change.at(0).get<int>(), change.at(1).get<double>()});
+        for (const MeterChange& change : spec.Meter)
+            if (change.Beats < 2 || change.Beats > 8 || change.Beats * 2 != std::floor(change.Beats * 2))
+                throw std::runtime_error("a meter of " + std::to_string(change.Beats) + " beats to the bar: bars of whole eighths from 2 to 8 beats");
+        if (spec.Meter.front().Bar != 0) throw std::runtime_error("the meter must start at bar 0");
+    }
     spec.Progression = song.at("progression").get<std::vector<int>>();
     spec.Bars = song.at("bars").get<int>();
     spec.Seed = song.value("seed", 1u);
@@ -271,7 +283,7 @@ std::vector<ChartFile> BuildLevel(const Options& options, const std::string& cha
     double previewStart = 0;
     for (const Section& s : song.Sections)
         if (s.Name == "chorus") {
-            previewStart = song.Tempo.Time(s.StartBar * 4.0);
+            previewStart = song.Tempo.Time(s.StartBeat);
             break;
         }
     data["previewTime"] = level.value("previewTime", std::vector<double>{previewStart, previewStart + 16});

@@ -123,7 +123,8 @@ TEST_F(ShippedContent, EveryLevelLoadsItsMusicPicturesAndChartsWithoutALogLine) 
 
             const auto illustration = LevelDataHelper::LoadIllustration(*level);
             ASSERT_TRUE(illustration);
-            EXPECT_EQ(illustration->Width(), 1024);  // not the placeholder
+            EXPECT_EQ(illustration->Width(), 1920);  // not the placeholder
+            EXPECT_EQ(illustration->Height(), 1080);
             const auto mini = LevelDataHelper::LoadIllustrationMini(*level);
             ASSERT_TRUE(mini);
             EXPECT_LT(mini->Width(), illustration->Width());

@@ -5,6 +5,7 @@
 //   tovami-content --source content --out build/content --work build/content-work
 //                  --chart-tool build/tools/tovami-chart [--build-id N] [--jobs N]
 //   tovami-content --measure FILE...     prints the loudness of sound files
+//   tovami-content --paint CATALOGUE ID OUT.png [WIDTH]   paints one cover
 
 #include <atomic>
 #include <cmath>
@@ -26,6 +27,7 @@
 
 #include "Art.h"
 #include "ChartGen.h"
+#include "Covers.h"
 #include "HudArt.h"
 #include "Loudness.h"
 #include "UiArt.h"
@@ -46,6 +48,9 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kQuality = 0.3;
 constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
+// Covers fill a 1080p screen; the small ones are for the level list's rows, the chapter cards for
+// the chapter panel.
+constexpr int kCoverWidth = 1920, kCoverHeight = 1080, kMiniWidth = 384, kMiniHeight = 216, kCardWidth = 960, kCardHeight = 540;
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
 constexpr const char* kGeneratorVersion = "songs-6 pictures-3";
@@ -168,15 +173,25 @@ void Run(const std::string& command) {
 
 Colour ReadColour(const json& value) { return {value.at(0).get<float>(), value.at(1).get<float>(), value.at(2).get<float>()}; }
 
-ArtSpec ReadArt(const json& art, std::string title, std::string subtitle) {
-    ArtSpec spec;
-    spec.Top = ReadColour(art.at("sky").at(0));
-    spec.Bottom = ReadColour(art.at("sky").at(2));
-    spec.Accent = ReadColour(art.at("light"));
-    spec.Motif = "rings";
+CoverSpec ReadCover(const json& art) {
+    CoverSpec spec;
+    spec.Scene = art.at("scene").get<std::string>();
     spec.Seed = art.value("seed", 1u);
-    spec.Title = std::move(title);
-    spec.Subtitle = std::move(subtitle);
+    spec.Zenith = ReadColour(art.at("sky").at(0));
+    spec.Middle = ReadColour(art.at("sky").at(1));
+    spec.Horizon = ReadColour(art.at("sky").at(2));
+    spec.Light = ReadColour(art.at("light"));
+    spec.Accent = ReadColour(art.at("accent"));
+    return spec;
+}
+
+// The play backgrounds take the darkest and lightest of the sky.
+ArtSpec ReadSkin(const json& art) {
+    ArtSpec spec;
+    spec.Top = ReadColour(art.at("sky").at(2));
+    spec.Bottom = ReadColour(art.at("sky").at(0));
+    spec.Accent = ReadColour(art.at("light"));
+    spec.Seed = art.value("seed", 1u);
     return spec;
 }
 
@@ -241,15 +256,15 @@ std::vector<ChartFile> BuildLevel(const Options& options, const std::string& cha
     const Loudness loudness = CachedSong(options, CacheKey(level.at("song").dump()), folder / "Music.ogg", [&] { return Render(song, kRate); });
     log.Add(chapter + "/" + id, loudness);
 
-    const std::string title = level.at("musicName").get<std::string>();
-    const std::string artKey = CacheKey(level.at("art").dump() + title + level.value("composerName", ""));
+    const std::string artKey = CacheKey("cover " + level.at("art").dump());
     std::optional<Picture> picture;
     const auto draw = [&]() -> const Picture& {
-        if (!picture) picture = Illustration(1024, 576, ReadArt(level.at("art"), title, level.value("composerName", "")));
+        if (!picture) picture = Cover(kCoverWidth, kCoverHeight, ReadCover(level.at("art")));
         return *picture;
     };
     Cached(options, artKey, folder / "Illustration.png", [&](const fs::path& file) { WritePng(file, draw(), false); });
-    Cached(options, artKey + "-mini", folder / "Illustration_Mini.png", [&](const fs::path& file) { WritePng(file, Downscale(draw(), 256, 144), false); });
+    Cached(options, artKey + "-mini", folder / "Illustration_Mini.png",
+           [&](const fs::path& file) { WritePng(file, Downscale(draw(), kMiniWidth, kMiniHeight), false); });
 
     std::vector<ChartFile> charts;
     const int offered = level.at("levelHarder").get<int>();
@@ -374,14 +389,15 @@ void WriteLoudnessReport(const Options& options, LoudnessLog& log) {
 }
 
 void BuildPictures(const Options& options, const json& catalogue) {
-    for (const auto& chapter : catalogue.at("chapters")) {
-        const std::string id = chapter.at("identifier").get<std::string>();
-        WritePng(options.Out / "Levels/[ INFO ]/Illustrations" / (id + ".png"),
-                 Illustration(640, 360, ReadArt(chapter.at("art"), chapter.value("chapterName", id), "")), false);
-    }
+    const auto paint = [&](const json& art, int width, int height, const fs::path& target) {
+        Cached(options, CacheKey("cover " + std::to_string(width) + " " + art.dump()), target,
+               [&](const fs::path& file) { WritePng(file, Cover(width, height, ReadCover(art)), false); });
+    };
+    for (const auto& chapter : catalogue.at("chapters"))
+        paint(chapter.at("art"), kCardWidth, kCardHeight, options.Out / "Levels/[ INFO ]/Illustrations" / (chapter.at("identifier").get<std::string>() + ".png"));
     int index = 0;
     for (const auto& art : catalogue.at("loadingBackgrounds"))
-        WritePng(options.Out / "Textures/Loading" / ("BG_" + std::to_string(index++) + ".png"), Backdrop(960, 540, ReadArt(art, "", "")), false);
+        paint(art, kCoverWidth, kCoverHeight, options.Out / "Textures/Loading" / ("BG_" + std::to_string(index++) + ".png"));
     const fs::path skin = options.Out / "Skins/Default";
     for (const std::string kind : {"Click", "Drag", "Flick", "Hold", "DFlick", "DFlick_Other"}) {
         WritePng(skin / ("Note_" + kind + ".png"), NoteTexture(kind, false), true);
@@ -391,8 +407,8 @@ void BuildPictures(const Options& options, const json& catalogue) {
                                    "Track_Line", "Track_Applique", "Track_Light_P", "Track_Light_G"})
         WritePng(skin / (part + ".png"), TrackTexture(part), true);
     const auto& backgrounds = catalogue.at("playBackgrounds");
-    WritePng(skin / "BG_0.png", SkinBackground(960, 540, ReadArt(backgrounds.at(0), "", "")), false);
-    WritePng(skin / "BG_1.png", SkinBackground(960, 540, ReadArt(backgrounds.at(1), "", "")), false);
+    WritePng(skin / "BG_0.png", SkinBackground(960, 540, ReadSkin(backgrounds.at(0))), false);
+    WritePng(skin / "BG_1.png", SkinBackground(960, 540, ReadSkin(backgrounds.at(1))), false);
     WritePng(skin / "BG_Applique.png", BackGroundApplique(), true);
 }
 
@@ -476,9 +492,30 @@ int MeasureFiles(int argc, char** argv) {
     return 0;
 }
 
+// tovami-content --paint CATALOGUE ID OUT [WIDTH]: the cover of one level or chapter (or "loading0" …),
+// to look at while painting.
+int PaintOne(int argc, char** argv) {
+    if (argc < 5) throw std::runtime_error("usage: tovami-content --paint CATALOGUE ID OUT.png [WIDTH]");
+    const json catalogue = json::parse(ReadText(argv[2]));
+    const std::string id = argv[3];
+    const int width = argc > 5 ? std::stoi(argv[5]) : kCoverWidth;
+    const json* art = nullptr;
+    for (const auto& chapter : catalogue.at("chapters")) {
+        if (chapter.at("identifier") == id) art = &chapter.at("art");
+        for (const auto& level : chapter.at("levels"))
+            if (level.at("identifier") == id) art = &level.at("art");
+    }
+    for (std::size_t i = 0; i < catalogue.at("loadingBackgrounds").size(); ++i)
+        if (id == "loading" + std::to_string(i)) art = &catalogue.at("loadingBackgrounds").at(i);
+    if (!art) throw std::runtime_error("no level, chapter or loading background " + id);
+    WritePng(argv[4], Cover(width, width * 9 / 16, ReadCover(*art)), false);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     try {
         if (argc > 1 && std::string(argv[1]) == "--measure") return MeasureFiles(argc, argv);
+        if (argc > 1 && std::string(argv[1]) == "--paint") return PaintOne(argc, argv);
         const Options options = ParseOptions(argc, argv);
         const json catalogue = json::parse(ReadText(options.Source / "Sources/Catalogue.json"));
         // Generated folders are rebuilt whole, so removed sources leave nothing behind.

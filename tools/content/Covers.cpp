@@ -43,6 +43,31 @@ void Mound(Scene& s, float x, float half, float top, float rough, const Colour& 
           [&](V2 p) { return Scaled(colour, 1 - 0.25f * std::clamp((p.y - top) * 3, 0.0f, 1.0f)); }, s.L, 0.01f, rim, soft);
 }
 
+// A headland of rock: a shelf at `top` around `x`, falling away in broken steps either side,
+// boulders piled along its slopes, down to the bottom of the picture.
+void Headland(Scene& s, float x, float shelf, float top, float slope, const Colour& colour, float rim, std::uint32_t seed) {
+    Random random(seed);
+    std::vector<std::pair<V2, float>> boulders;
+    const auto profile = [&](float px) {
+        const float out = std::max(0.0f, std::abs(px - x) - shelf);
+        return top + out * slope + 0.012f * Ridged(px * 9, 0.3f, 4, seed) * (out > 0 ? 1.0f : 0.3f);
+    };
+    for (int i = 0; i < 14; ++i) {
+        const float side = i % 2 ? 1.0f : -1.0f, along = shelf + static_cast<float>(random.Unit()) * 0.35f;
+        const float px = x + side * along, r = 0.02f + 0.035f * static_cast<float>(random.Unit());
+        boulders.push_back({{px, profile(px) + r * 0.3f}, r});
+    }
+    const auto sdf = [&](V2 p) {
+        float d = profile(p.x) - p.y;
+        for (const auto& [c, r] : boulders) d = std::min(d, Circle(p, c, r));
+        return d + 0.004f * Noise(p.x * 90, p.y * 90, seed + 1);
+    };
+    Shape(s.C, {x - shelf - 0.6f, top - 0.06f, x + shelf + 0.6f, 1}, sdf, [&](V2 p) {
+        const float facet = 0.7f + 0.3f * std::floor((0.5f + 0.5f * Noise(p.x * 18, p.y * 18, seed + 4)) * 3) / 2;
+        return Scaled(colour, facet * (1 - 0.3f * std::clamp((p.y - top) * 2.5f, 0.0f, 1.0f)));
+    }, s.L, 0.01f, rim);
+}
+
 // Thin streaks of rain slanting by `slant`.
 void Rain(Scene& s, float strength, float slant, const Colour& tint) {
     s.C.Glow(s.C.Whole(), [&](V2 p) {
@@ -156,7 +181,7 @@ void Flame(Scene& s, V2 base, float size, const Colour& colour) {
 
 // A row of buildings between `x0` and `x1` standing on `ground`: random heights, lit windows.
 void Buildings(Scene& s, float x0, float x1, float ground, float low, float high, float unit, const Colour& wall, const Colour& window,
-               float lit, std::uint32_t seed, float soft = 0) {
+               float lit, std::uint32_t seed, float soft = 0, bool roofs = false) {
     Random random(seed);
     for (float x = x0; x < x1;) {
         const float w = unit * (0.6f + 0.9f * static_cast<float>(random.Unit()));
@@ -167,6 +192,7 @@ void Buildings(Scene& s, float x0, float x1, float ground, float low, float high
         Shape(s.C, {x - unit, top - unit * 2, x + w + unit, ground + s.Px()}, [&](V2 p) {
             float d = BoxDistance(p, {cx, (top + ground) / 2}, {w / 2, (ground - top) / 2});
             if (spire) d = std::min(d, Poly(p, std::array<V2, 3>{V2{cx - w * 0.18f, top + s.Px()}, V2{cx + w * 0.18f, top + s.Px()}, V2{cx, top - unit * 1.2f}}));
+            if (roofs) d = std::min(d, Poly(p, std::array<V2, 3>{V2{x - unit * 0.05f, top + s.Px()}, V2{x + w + unit * 0.05f, top + s.Px()}, V2{cx, top - w * 0.45f}}));
             return d;
         }, [&](V2 p) {
             const float gx = (p.x - x) / (unit * 0.16f), gy = (p.y - top) / (unit * 0.22f);
@@ -222,9 +248,11 @@ void Lighthouse(Scene& s) {
         c = Mix(s.S.Middle, s.S.Light, 0.3f);
         return crest * 0.3f;
     }, false);
-    const Colour rock = Dark(s.S.Zenith, 0.5f);
-    Mound(s, tx + 0.02f, 0.32f, base - 0.02f, 0.05f, rock, 0.5f, s.Seed(6));
-    Mound(s, 0.25f, 0.4f, 0.86f, 0.06f, Dark(rock, 0.7f), 0.2f, s.Seed(7));
+    const Colour rock = Mix(Dark(s.S.Zenith, 0.9f), s.S.Middle, 0.3f);
+    // Surf breaking at the foot of the rock, behind which it rises.
+    Specks(s.C, {220, {tx - 0.45f, 0.66f, tx + 0.5f, 0.8f}, 0.0016f, 2, {0.9f, 0.95f, 1}, 0.4f, false, s.Seed(9)});
+    Headland(s, tx, 0.09f, base - 0.005f, 0.5f, rock, 0.8f, s.Seed(6));
+    Headland(s, 0.1f, 0.05f, 0.86f, 0.6f, Dark(rock, 0.7f), 0.3f, s.Seed(7));
     // The tower: a tapering white shaft with red bands, lit on the side towards the sky's glow.
     const auto half = [&](float y) { return 0.034f + (y - top) / (base - top) * 0.018f; };
     Shape(s.C, {tx - 0.06f, top, tx + 0.06f, base + 0.01f}, [&](V2 p) {
@@ -419,63 +447,71 @@ void Boats(Scene& s) {
     Standard(s, 0.8f);
 }
 
-// A diamond kite with cross spars and a ribbon tail that swings down to the left.
+// A diamond kite with cross spars and a ribbon tail that swings down behind it.
 void Kite(Scene& s, V2 c, float size, float lean, const Colour& a, const Colour& b, float soft) {
     const V2 top = Rotate({c.x, c.y - size}, c, lean), bottom = Rotate({c.x, c.y + size * 1.5f}, c, lean);
     const V2 left = Rotate({c.x - size * 0.8f, c.y}, c, lean), right = Rotate({c.x + size * 0.8f, c.y}, c, lean);
     const std::array<V2, 4> diamond{top, right, bottom, left};
+    // The tail first: a ribbon waving down and away, bows along it.
+    const float length = size * 5.5f;
+    s.C.Layer({bottom.x - length, bottom.y - size, bottom.x + length * 0.5f, bottom.y + length + size}, [&](V2 p, Colour& ink) {
+        const float t = (p.y - bottom.y) / length;
+        if (t < 0 || t > 1) return 0.0f;
+        const float x = bottom.x - t * size * 1.6f + std::sin(t * 9 + lean * 4) * size * 0.35f * (0.3f + t);
+        const float d = std::abs(p.x - x) - size * 0.035f * (1 - 0.5f * t);
+        ink = std::fmod(t * 6, 1.0f) < 0.5f ? a : b;
+        return Cover(d, s.Px(), soft) * (1 - Smooth(0.8f, 1.0f, t));
+    });
+    for (int i = 1; i <= 5; ++i) {
+        const float t = static_cast<float>(i) / 6;
+        const V2 m{bottom.x - t * size * 1.6f + std::sin(t * 9 + lean * 4) * size * 0.35f * (0.3f + t), bottom.y + t * length};
+        Shape(s.C, {m.x - size * 0.3f, m.y - size * 0.2f, m.x + size * 0.3f, m.y + size * 0.2f}, [&](V2 p) {
+            return std::min(Poly(p, std::array<V2, 3>{m, V2{m.x - size * 0.22f, m.y - size * 0.1f}, V2{m.x - size * 0.22f, m.y + size * 0.1f}}),
+                            Poly(p, std::array<V2, 3>{m, V2{m.x + size * 0.22f, m.y + size * 0.1f}, V2{m.x + size * 0.22f, m.y - size * 0.1f}}));
+        }, [&](V2) { return i % 2 ? b : a; }, s.L, 0, 0, soft);
+    }
     Shape(s.C, {c.x - size * 2, c.y - size * 2, c.x + size * 2, c.y + size * 2}, [&](V2 p) { return Poly(p, diamond); }, [&](V2 p) {
         const V2 q = Rotate(p, c, -lean);
         const bool quarter = (q.x < c.x) != (q.y < c.y);
-        return quarter ? a : b;
-    }, s.L, size * 0.06f, 0.5f, soft);
+        // Sunlight through the sail: lighter towards the top.
+        return Scaled(quarter ? a : b, 0.85f + 0.25f * (c.y - q.y) / size);
+    }, s.L, size * 0.05f, 0.4f, soft);
     Shape(s.C, {c.x - size * 2, c.y - size * 2, c.x + size * 2, c.y + size * 2}, [&](V2 p) {
-        return std::min(Capsule(p, top, bottom, size * 0.02f), Capsule(p, left, right, size * 0.02f));
-    }, [&](V2) { return Dark(b, 0.4f); }, s.L, 0, 0, soft);
-    // The tail: a string with bows, swinging in a slow wave.
-    V2 at = bottom;
-    for (int i = 0; i < 9; ++i) {
-        const V2 next{at.x - size * 0.12f + std::sin(static_cast<float>(i) * 0.9f) * size * 0.25f, at.y + size * 0.38f};
-        Shape(s.C, {std::min(at.x, next.x) - size, at.y - size * 0.2f, std::max(at.x, next.x) + size, next.y + size * 0.2f}, [&](V2 p) {
-            float d = Capsule(p, at, next, size * 0.01f);
-            const V2 m = (at + next) * 0.5f;
-            d = std::min(d, std::min(Ellipse(p, {m.x - size * 0.08f, m.y}, {size * 0.08f, size * 0.035f}), Ellipse(p, {m.x + size * 0.08f, m.y}, {size * 0.08f, size * 0.035f})));
-            return d;
-        }, [&](V2) { return i % 2 ? a : b; }, s.L, size * 0.02f, 0.5f, soft);
-        at = next;
-    }
+        return std::min(Capsule(p, top, bottom, size * 0.018f), Capsule(p, left, right, size * 0.018f));
+    }, [&](V2) { return Dark(b, 0.35f); }, s.L, 0, 0, soft);
 }
 
 // Kitestring: kites climb into a bright sky of tall clouds over green hills.
 void Kites(Scene& s) {
-    s.L.At = {1.55f, 0.1f};
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.72f, 0.05f, 0.3f, 0.7f}, s.L);
-    Clouds(s.C, {0.25f, 0.75f, 0.5f, 1.6f, 1.8f, Mix(s.S.Middle, s.S.Zenith, 0.35f), {1, 1, 1}, 0.95f, s.Seed(1)}, s.L);
-    const Colour green{0.28f, 0.58f, 0.3f};
-    Ridge(s.C, {0.74f, 0.07f, 1.2f, 4, 0.2f, Mix(green, s.S.Middle, 0.5f), s.S.Horizon, 0.3f, 0.5f, 0, s.Seed(2)}, s.L);
-    Ridge(s.C, {0.84f, 0.08f, 1.0f, 4, 0.0f, Dark(green, 0.85f), s.S.Middle, 0.1f, 0.7f, 0, s.Seed(3)}, s.L);
-    Ridge(s.C, {0.97f, 0.08f, 0.8f, 4, 0.0f, Dark(green, 0.6f), s.S.Middle, 0.0f, 0.6f, 0, s.Seed(4)}, s.L);
-    // Strings from the kites down to a hill out of sight.
+    s.L.At = {1.6f, 0.08f};
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.78f, 0.035f, 0.15f, 0.6f}, s.L);
+    Clouds(s.C, {0.3f, 0.78f, 0.55f, 1.5f, 1.6f, Mix(s.S.Middle, s.S.Zenith, 0.45f), {1, 1, 1}, 0.95f, s.Seed(1)}, s.L);
+    Clouds(s.C, {0.05f, 0.3f, 0.35f, 2.0f, 5, Mix(s.S.Middle, s.S.Zenith, 0.3f), {1, 1, 1}, 0.6f, s.Seed(7)}, s.L);
+    const Colour green{0.3f, 0.6f, 0.32f};
+    Ridge(s.C, {0.76f, 0.06f, 1.2f, 4, 0.3f, Mix(green, s.S.Middle, 0.55f), s.S.Horizon, 0.2f, 0.15f, 0, s.Seed(2)}, s.L);
+    Ridge(s.C, {0.85f, 0.08f, 0.9f, 4, 0.0f, Dark(green, 0.9f), s.S.Middle, 0.05f, 0.2f, 0, s.Seed(3)}, s.L);
+    Ridge(s.C, {0.97f, 0.09f, 0.7f, 4, 0.0f, Dark(green, 0.62f), s.S.Middle, 0.0f, 0.2f, 0, s.Seed(4)}, s.L);
     const struct {
         V2 At;
         float Size, Lean, Soft;
         Colour A, B;
-    } kites[] = {{{0.42f, 0.36f}, 0.035f, 0.3f, 0.002f, s.S.Light, Mix(s.S.Accent, s.S.Zenith, 0.5f)},
-                 {{1.38f, 0.48f}, 0.045f, -0.25f, 0.0f, {1, 0.8f, 0.2f}, s.S.Zenith},
-                 {{0.98f, 0.24f}, 0.085f, 0.12f, 0.0f, s.S.Accent, s.S.Light}};
+    } kites[] = {{{0.38f, 0.3f}, 0.04f, 0.3f, 0.002f, {1, 1, 1}, Mix(s.S.Accent, s.S.Zenith, 0.6f)},
+                 {{1.42f, 0.42f}, 0.05f, -0.25f, 0.0f, {1, 0.82f, 0.2f}, s.S.Zenith},
+                 {{0.95f, 0.2f}, 0.1f, 0.12f, 0.0f, s.S.Accent, {1, 1, 1}}};
     for (const auto& k : kites) {
+        // Strings run down to a hill out of sight.
         const V2 from = Rotate({k.At.x, k.At.y + k.Size * 0.2f}, k.At, k.Lean), to{0.72f, 1.05f};
         s.C.Layer({std::min(from.x, to.x) - 0.05f, from.y, std::max(from.x, to.x) + 0.05f, 1}, [&](V2 p, Colour& c) {
             const float t = std::clamp((p.y - from.y) / (to.y - from.y), 0.0f, 1.0f);
             const float x = from.x + (to.x - from.x) * t + std::sin(t * kPi) * 0.04f;
             c = {0.95f, 0.95f, 0.95f};
-            return Cover(std::abs(p.x - x) - s.Px() * 0.4f, s.Px()) * 0.6f;
+            return Cover(std::abs(p.x - x) - s.Px() * 0.4f, s.Px()) * 0.55f;
         }, false);
         Kite(s, k.At, k.Size, k.Lean, k.A, k.B, k.Soft);
     }
-    Grass(s, 1.0f, 0.06f, Dark(green, 0.4f), s.Seed(5), 300);
-    Specks(s.C, {30, {0, 0.5f, s.W(), 1}, 0.002f, 1, {1, 1, 0.9f}, 0.35f, false, s.Seed(6)});
-    Standard(s, 0.5f, 0.25f);
+    Grass(s, 1.0f, 0.07f, Dark(green, 0.4f), s.Seed(5), 360);
+    Specks(s.C, {30, {0, 0.5f, s.W(), 1}, 0.002f, 1, {1, 1, 0.9f}, 0.3f, false, s.Seed(6)});
+    Standard(s, 0.4f, 0.25f);
 }
 
 // Dawnline: a suspension bridge spans a still inlet as the sun comes up behind it.
@@ -533,26 +569,32 @@ void Butterfly(Scene& s) {
         }, [&](V2) { return Dark(Mix(s.S.Zenith, s.S.Middle, 0.5f), 0.6f); }, s.L, 0.02f, 0.4f, 0.02f + size * 0.1f);
     }
     Shafts(s.C, s.L, 0.2f, 1.2f);
-    // The wings: two pairs of glass panes, veined, brighter at the edges, tinted towards the tips.
-    const auto wing = [&](V2 p, float& vein) {
+    // The wings: a pointed forewing and a rounded hindwing with a tail each side, glass veined
+    // from the body, brighter at the rims, tinted towards the tips.
+    const auto wing = [&](V2 p, float& vein, float& cells) {
         const float side = p.x < body.x ? -1.0f : 1.0f;
         const V2 q{(p.x - body.x) * side, p.y - body.y};
-        const float fore = Ellipse(Rotate(q, {0, 0}, -0.55f), {0.2f, -0.02f}, {0.23f, 0.13f});
-        const float hind = Ellipse(Rotate(q, {0, 0}, 0.6f), {0.13f, 0.06f}, {0.14f, 0.1f});
+        const float a0 = Ellipse(Rotate(q, {0.16f, -0.12f}, 0.62f), {0.16f, -0.12f}, {0.19f, 0.08f});
+        const float a1 = Ellipse(Rotate(q, {0.27f, -0.2f}, 0.2f), {0.27f, -0.2f}, {0.07f, 0.09f});
+        const float blend = std::clamp(0.5f + 0.5f * (a1 - a0) / 0.04f, 0.0f, 1.0f);
+        const float fore = a1 + (a0 - a1) * blend - 0.04f * blend * (1 - blend);  // a smooth union
+        const float hind = std::min(Ellipse(Rotate(q, {0.02f, 0.02f}, -0.5f), {0.14f, 0.1f}, {0.13f, 0.095f}),
+                                    Capsule(q, {0.12f, 0.14f}, {0.14f, 0.24f}, 0.014f));
         const float a = std::atan2(q.y, q.x), r = Shapes::Length(q);
-        vein = 1 - Smooth(0.0f, 0.012f, std::abs(std::sin(a * 7)) * r);
+        vein = 1 - Smooth(0.0f, 0.01f, std::abs(std::sin(a * 6 + 0.5f)) * r);
+        cells = std::abs(Noise(q.x * 26, q.y * 26, s.Seed(2)));
         return std::min(fore, hind);
     };
-    s.C.Layer({body.x - 0.5f, body.y - 0.35f, body.x + 0.5f, body.y + 0.3f}, [&](V2 p, Colour& c) {
-        float vein = 0;
-        const float d = wing(p, vein);
+    s.C.Layer({body.x - 0.45f, body.y - 0.36f, body.x + 0.45f, body.y + 0.3f}, [&](V2 p, Colour& c) {
+        float vein = 0, cells = 0;
+        const float d = wing(p, vein, cells);
         if (d > 0.01f) return 0.0f;
         const float r = Shapes::Length(p - body);
-        const float edge = std::exp(-std::abs(d) / 0.006f);
-        const float facets = 0.5f + 0.5f * Noise(p.x * 18, p.y * 18, s.Seed(2));
-        c = Mix(Mix(s.S.Middle, s.S.Accent, std::min(1.0f, r * 2.5f)), s.S.Light, 0.25f * facets);
-        c = Mix(c, {1, 1, 1}, std::min(1.0f, edge * 0.9f + vein * 0.35f));
-        return Cover(d, s.Px()) * (0.55f + 0.35f * edge + 0.1f * facets);
+        const float edge = std::exp(-std::abs(d) / 0.005f);
+        const float crack = (1 - Smooth(0.0f, 0.04f, cells)) * 0.6f;
+        c = Mix(Mix(s.S.Middle, s.S.Accent, std::min(1.0f, r * 3.2f)), s.S.Light, 0.3f * (1 - cells));
+        c = Mix(c, {1, 1, 1}, std::min(1.0f, edge * 0.95f + vein * 0.3f + crack * 0.35f));
+        return Cover(d, s.Px()) * (0.5f + 0.4f * edge + 0.1f * crack);
     }, false);
     Shape(s.C, {body.x - 0.02f, body.y - 0.14f, body.x + 0.02f, body.y + 0.16f}, [&](V2 p) {
         return std::min({Capsule(p, {body.x, body.y - 0.05f}, {body.x, body.y + 0.12f}, 0.008f), Circle(p, {body.x, body.y - 0.065f}, 0.011f)});
@@ -631,8 +673,8 @@ void Reef(Scene& s) {
     });
     // Rocks and weed at both sides.
     const Colour rock = Dark(s.S.Zenith, 0.4f);
-    Mound(s, 0.05f, 0.4f, 0.55f, 0.08f, rock, 0.6f, s.Seed(6));
-    Mound(s, s.W() - 0.05f, 0.35f, 0.62f, 0.07f, rock, 0.6f, s.Seed(7));
+    Headland(s, -0.05f, 0.08f, 0.56f, 0.9f, Mix(rock, s.S.Middle, 0.25f), 0.7f, s.Seed(6));
+    Headland(s, s.W() + 0.05f, 0.06f, 0.62f, 1.0f, Mix(rock, s.S.Middle, 0.25f), 0.7f, s.Seed(7));
     for (int i = 0; i < 26; ++i) {
         const float x = i % 2 ? s.Between(0.0f, 0.45f) : s.Between(s.W() - 0.4f, s.W()), tall = s.Between(0.15f, 0.45f);
         const float phase = s.Between(0, 6), root = s.Between(0.85f, 1.02f);
@@ -781,11 +823,12 @@ void Crystals(Scene& s) {
     });
     Specks(s.C, {24, {0.3f, 0.2f, s.W() - 0.3f, 0.8f}, 0.025f, 1, s.S.Accent, 0.06f, true, s.Seed(3)});
     // Far crystals, dim and soft, then the cluster itself.
-    for (int i = 0; i < 8; ++i) {
-        const V2 b{s.Between(0.25f, s.W() - 0.25f), s.Between(0.78f, 0.9f)};
-        Shard(s, b, s.Between(0.05f, 0.12f), s.Between(0.01f, 0.02f), s.Between(-0.5f, 0.5f), Dark(s.S.Middle, 0.6f), Scaled(s.S.Light, 0.5f), 0.004f);
+    Ridge(s.C, {0.8f, 0.04f, 2.0f, 4, 0.5f, Mix(Dark(s.S.Zenith, 0.7f), s.S.Middle, 0.3f), s.S.Middle, 0.2f, 0.6f, 0, s.Seed(6)}, s.L);
+    for (int i = 0; i < 10; ++i) {
+        const V2 b{s.Between(0.25f, s.W() - 0.25f), s.Between(0.8f, 0.84f)};
+        Shard(s, b, s.Between(0.04f, 0.1f), s.Between(0.008f, 0.016f), s.Between(-0.5f, 0.5f), Dark(s.S.Middle, 0.7f), Scaled(s.S.Light, 0.6f), 0.003f);
     }
-    Mound(s, root.x, 0.55f, 0.86f, 0.03f, Dark(s.S.Zenith, 0.6f), 0.5f, s.Seed(4));
+    Headland(s, root.x, 0.12f, 0.84f, 0.35f, Mix(Dark(s.S.Zenith, 0.6f), s.S.Middle, 0.2f), 0.8f, s.Seed(4));
     const float angles[] = {-0.75f, -0.45f, -0.2f, 0.02f, 0.25f, 0.5f, 0.8f, -0.05f, 0.35f};
     const float heights[] = {0.2f, 0.34f, 0.46f, 0.58f, 0.42f, 0.3f, 0.18f, 0.28f, 0.22f};
     for (int i = 0; i < 9; ++i)
@@ -802,110 +845,133 @@ void Crystals(Scene& s) {
 // Skyhook: a slender tower rises from a floating island through a sea of cloud.
 void Tower(Scene& s) {
     const float x = 1.18f;
-    s.L.At = {0.4f, 0.14f};
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.8f, 0.04f, 0.35f, 0.6f}, s.L);
-    Clouds(s.C, {0.1f, 0.4f, 0.35f, 1.3f, 4, Mix(s.S.Middle, s.S.Zenith, 0.3f), {1, 1, 1}, 0.7f, s.Seed(1)}, s.L);
-    // Islands: rock cones hanging in the air, grass on top, far ones paler.
+    s.L.At = {0.35f, 0.1f};
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.85f, 0.03f, 0.12f, 0.55f}, s.L);
+    Clouds(s.C, {0.05f, 0.35f, 0.3f, 1.6f, 5, Mix(s.S.Middle, s.S.Zenith, 0.3f), {1, 1, 1}, 0.6f, s.Seed(1)}, s.L);
+    // Islands: rock cones hanging in the air, grass on top, far ones paler and softer.
     const auto island = [&](V2 c, float w, float depth) {
-        const Colour rock = Mix(Mix(Dark(s.S.Zenith, 0.8f), s.S.Accent, 0.2f), s.S.Horizon, depth);
-        const Colour grass = Mix(Colour{0.35f, 0.6f, 0.35f}, s.S.Horizon, depth);
-        Shape(s.C, {c.x - w * 1.2f, c.y - w * 0.3f, c.x + w * 1.2f, c.y + w * 1.3f}, [&](V2 p) {
-            const float t = (p.y - c.y) / (w * 1.1f);
-            const float half = w * (1 - t) * (0.9f + 0.15f * Noise(p.y * 30, c.x * 10, s.Seed(2)));
-            return std::max(std::abs(p.x - c.x) - half, std::max(c.y - p.y + 0.02f * Noise(p.x * 20, 1, s.Seed(3)) * w * 10, p.y - c.y - w * 1.1f));
-        }, [&](V2 p) { return p.y < c.y + w * 0.08f ? grass : Scaled(rock, 1 - 0.3f * (p.y - c.y) / w); }, s.L, w * 0.06f, 0.6f, depth * 0.004f);
+        const Colour rock = Mix(Mix(Dark(s.S.Zenith, 0.7f), s.S.Accent, 0.25f), s.S.Middle, depth);
+        const Colour grass = Mix(Colour{0.32f, 0.62f, 0.34f}, s.S.Middle, depth);
+        Shape(s.C, {c.x - w * 1.3f, c.y - w * 0.3f, c.x + w * 1.3f, c.y + w * 1.5f}, [&](V2 p) {
+            const float t = (p.y - c.y) / (w * 1.2f);
+            const float half = w * (1 - t) * (0.85f + 0.25f * Noise(p.y / w * 4, c.x * 10, s.Seed(2)));
+            const float top = c.y - w * 0.06f * (0.5f + 0.5f * Noise(p.x / w * 5, 1, s.Seed(3)));
+            return std::max(std::abs(p.x - c.x) - half, std::max(top - p.y, p.y - c.y - w * 1.2f));
+        }, [&](V2 p) {
+            const float strata = 0.88f + 0.12f * Fbm(p.x / w * 2, (p.y - c.y) / w * 9, 3, s.Seed(4));
+            return p.y < c.y + w * 0.05f ? grass : Scaled(rock, strata * (1 - 0.35f * (p.y - c.y) / w));
+        }, s.L, w * 0.05f, 0.5f, depth * 0.005f);
     };
-    island({0.25f, 0.52f}, 0.06f, 0.55f);
-    island({1.62f, 0.4f}, 0.05f, 0.6f);
-    island({0.62f, 0.7f}, 0.09f, 0.35f);
+    island({0.2f, 0.55f}, 0.07f, 0.6f);
+    island({1.62f, 0.36f}, 0.06f, 0.65f);
+    island({0.75f, 0.3f}, 0.035f, 0.75f);
+    island({0.5f, 0.72f}, 0.11f, 0.35f);
     // The sea of clouds below.
-    Clouds(s.C, {0.62f, 1.05f, 0.75f, 1.4f, 2.5f, Mix(s.S.Middle, s.S.Zenith, 0.25f), {1, 1, 1}, 1.0f, s.Seed(4)}, s.L);
-    island({x, 0.66f}, 0.16f, 0.0f);
+    Clouds(s.C, {0.62f, 1.15f, 0.72f, 2.2f, 1.8f, Mix(s.S.Middle, s.S.Zenith, 0.5f), {1, 1, 1}, 1.0f, s.Seed(5)}, s.L);
+    island({x, 0.66f}, 0.17f, 0.0f);
     // The tower: a tapering white spire with lit bands, its tether running up out of sight.
     Shape(s.C, {x - 0.05f, -0.01f, x + 0.05f, 0.67f}, [&](V2 p) {
         const float half = 0.006f + 0.03f * std::clamp((p.y - 0.05f) / 0.6f, 0.0f, 1.0f);
         float d = std::max(std::abs(p.x - x) - half, p.y - 0.665f);
         d = std::min(d, std::abs(p.x - x) - 0.0015f);
         d = std::min(d, BoxDistance(p, {x, 0.42f}, {0.035f, 0.006f}));
+        d = std::min(d, BoxDistance(p, {x, 0.55f}, {0.045f, 0.008f}));
         return d;
     }, [&](V2 p) {
         const float u = (p.x - x) / 0.035f;
-        return Scaled(Colour{0.92f, 0.93f, 0.96f}, 0.55f + 0.45f * (0.5f - 0.5f * u));
+        return Scaled(Colour{0.9f, 0.92f, 0.96f}, 0.5f + 0.45f * (0.5f - 0.5f * u));
     }, s.L, 0.004f, 0.8f);
     for (int k = 0; k < 6; ++k) Glow(s.C, {x, 0.18f + 0.08f * static_cast<float>(k)}, 0.0035f, s.S.Accent, 1.0f);
-    Birds(s, {0.85f, 0.3f}, 6, 0.009f, Dark(s.S.Zenith, 0.5f));
-    Shafts(s.C, s.L, 0.2f, 1.0f);
-    Standard(s, 0.6f, 0.25f);
+    Birds(s, {0.9f, 0.42f}, 6, 0.009f, Dark(s.S.Zenith, 0.5f));
+    Shafts(s.C, s.L, 0.15f, 0.9f);
+    Standard(s, 0.5f, 0.3f);
 }
 
 // Emberwalk: a lone walker crosses a ridge above a river of lava, embers rising round them.
 void Ember(Scene& s) {
-    const float horizon = 0.55f;
-    s.L.At = {0.75f, 0.62f};
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, horizon, 0, 0.35f, 0.7f}, s.L);
-    Clouds(s.C, {0.0f, 0.5f, 0.7f, 1.1f, 2.5f, Dark(s.S.Zenith, 0.8f), Mix(s.S.Horizon, s.S.Light, 0.4f), 0.9f, s.Seed(1)}, s.L);
-    Ridge(s.C, {horizon, 0.18f, 1.2f, 5, 0.85f, Dark(s.S.Zenith, 0.9f), s.S.Middle, 0.4f, 0.8f, 0, s.Seed(2)}, s.L);
-    Ridge(s.C, {0.66f, 0.1f, 1.6f, 5, 0.6f, Dark(s.S.Zenith, 0.6f), s.S.Middle, 0.15f, 0.7f, 0, s.Seed(3)}, s.L);
-    // The river: a winding band, wider as it comes near, white-hot along its middle.
-    s.C.Layer({0, 0.62f, s.W(), 1}, [&](V2 p, Colour& c) {
-        const float t = (p.y - 0.62f) / 0.38f;
-        const float centre = 0.75f + std::sin(t * 5 + 0.6f) * 0.25f * t + (t * t) * 0.3f;
-        const float half = 0.01f + 0.12f * t * t;
+    const float horizon = 0.52f;
+    s.L.At = {0.95f, 0.5f};
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, horizon, 0, 0.35f, 0.8f}, s.L);
+    Clouds(s.C, {0.0f, 0.5f, 0.72f, 1.1f, 2.5f, Dark(s.S.Zenith, 0.8f), Mix(s.S.Horizon, s.S.Light, 0.4f), 0.9f, s.Seed(1)}, s.L);
+    Ridge(s.C, {horizon, 0.2f, 1.2f, 5, 0.85f, Dark(s.S.Zenith, 0.9f), s.S.Middle, 0.4f, 0.8f, 0, s.Seed(2)}, s.L);
+    Ridge(s.C, {0.6f, 0.08f, 1.6f, 5, 0.6f, Dark(s.S.Zenith, 0.6f), s.S.Middle, 0.15f, 0.7f, 0, s.Seed(3)}, s.L);
+    // The river: winding out of the far hills and swelling as it comes near, white-hot down the
+    // middle, crusted at the banks.
+    const auto centreAt = [&](float t) { return 0.9f + std::sin(t * 4.2f + 0.4f) * 0.3f * t - t * t * 0.55f; };
+    s.C.Layer({0, 0.58f, s.W(), 1}, [&](V2 p, Colour& c) {
+        const float t = (p.y - 0.58f) / 0.42f;
+        const float centre = centreAt(t), half = 0.008f + 0.2f * t * t;
         const float d = std::abs(p.x - centre) - half * (0.85f + 0.3f * Noise(p.y * 40, 1, s.Seed(4)));
-        const float heat = std::exp(-std::pow((p.x - centre) / (half + 1e-3f), 2.0f));
-        const float crust = Smooth(0.2f, 0.6f, Noise(p.x * 60 / (0.2f + t), p.y * 80 / (0.2f + t), s.Seed(5)));
-        c = Mix(Mix(s.S.Accent, s.S.Light, heat), Dark(s.S.Accent, 0.4f), crust * 0.5f * (1 - heat));
+        const float heat = std::exp(-std::pow((p.x - centre) / (half + 1e-3f), 2.0f) * 1.5f);
+        const float crust = Smooth(0.15f, 0.55f, Noise(p.x * 40 / (0.2f + t), p.y * 60 / (0.2f + t), s.Seed(5)));
+        c = Mix(Mix(s.S.Accent, s.S.Light, heat), Dark(s.S.Accent, 0.35f), crust * 0.6f * (1 - heat));
         return Cover(d, s.Px(), 0.004f);
     });
-    Glow(s.C, {0.8f, 0.8f}, 0.3f, s.S.Accent, 0.3f);
-    // The near ridge and the walker on it.
-    RidgeSpec near{0.78f, 0.08f, 1.0f, 5, 0.4f, Dark(s.S.Zenith, 0.35f), s.S.Middle, 0.0f, 1.0f, 0, s.Seed(6)};
-    const float wx = 1.42f, ground = Crest(near, wx);
-    Shape(s.C, {wx - 0.06f, ground - 0.12f, wx + 0.06f, ground + 0.01f}, [&](V2 p) {
-        float d = Circle(p, {wx, ground - 0.085f}, 0.0085f);
-        d = std::min(d, Poly(p, std::array<V2, 4>{V2{wx - 0.008f, ground - 0.078f}, V2{wx + 0.01f, ground - 0.078f}, V2{wx + 0.022f, ground - 0.012f},
-                                                 V2{wx - 0.02f, ground - 0.018f}}));
-        d = std::min(d, Capsule(p, {wx - 0.004f, ground - 0.02f}, {wx - 0.012f, ground}, 0.003f));
-        d = std::min(d, Capsule(p, {wx + 0.006f, ground - 0.02f}, {wx + 0.014f, ground}, 0.003f));
-        d = std::min(d, Capsule(p, {wx + 0.022f, ground - 0.1f}, {wx + 0.03f, ground + 0.002f}, 0.0015f));
+    Glow(s.C, {centreAt(0.8f), 0.92f}, 0.35f, s.S.Accent, 0.35f);
+    // A crag on the right and the walker on top of it, against the glow.
+    const float wx = 1.38f, ground = 0.6f;
+    Shape(s.C, {1.05f, ground - 0.02f, s.W(), 1}, [&](V2 p) {
+        const float u = (p.x - wx) / 0.38f;
+        const float top = ground + 0.02f * Noise(p.x * 30, 2, s.Seed(6)) + u * u * 0.4f + (u > 0 ? 0 : u * u * 0.2f);
+        return top - p.y;
+    }, [&](V2 p) { return Scaled(Dark(s.S.Zenith, 0.45f), 1 - 0.3f * Smooth(ground, 1.0f, p.y)); }, s.L, 0.012f, 1.0f);
+    const float k = 0.16f;  // the walker's height
+    Shape(s.C, {wx - k, ground - k * 1.2f, wx + k, ground + 0.02f}, [&](V2 p) {
+        float d = Circle(p, {wx, ground - k * 0.86f}, k * 0.075f);
+        d = std::min(d, Poly(p, std::array<V2, 5>{V2{wx - k * 0.07f, ground - k * 0.8f}, V2{wx + k * 0.09f, ground - k * 0.8f}, V2{wx + k * 0.2f, ground - k * 0.22f},
+                                                 V2{wx + k * 0.05f, ground - k * 0.12f}, V2{wx - k * 0.18f, ground - k * 0.2f}}) - k * 0.01f);
+        d = std::min(d, Capsule(p, {wx - k * 0.03f, ground - k * 0.2f}, {wx - k * 0.12f, ground}, k * 0.03f));
+        d = std::min(d, Capsule(p, {wx + k * 0.06f, ground - k * 0.2f}, {wx + k * 0.15f, ground - k * 0.01f}, k * 0.03f));
+        d = std::min(d, Capsule(p, {wx + k * 0.22f, ground - k * 1.05f}, {wx + k * 0.3f, ground}, k * 0.013f));
         return d;
-    }, [&](V2) { return Dark(s.S.Zenith, 0.25f); }, s.L, 0.003f, 1.0f);
-    Ridge(s.C, near, s.L);
-    Specks(s.C, {120, {0, 0.2f, s.W(), 1}, 0.0018f, 2, Mix(s.S.Light, s.S.Accent, 0.5f), 0.9f, false, s.Seed(7)});
+    }, [&](V2) { return Dark(s.S.Zenith, 0.25f); }, s.L, 0.004f, 1.0f);
+    Specks(s.C, {140, {0, 0.15f, s.W(), 1}, 0.0018f, 2, Mix(s.S.Light, s.S.Accent, 0.5f), 0.9f, false, s.Seed(7)});
     Shafts(s.C, s.L, 0.1f, 0.6f);
     Standard(s, 1.1f, 0.45f);
 }
 
 // Signalfire: beacons burn one after another along the peaks, the nearest roaring.
 void Beacons(Scene& s) {
-    s.L.At = {1.4f, 0.5f};
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.7f, 0, 0.3f, 0.55f}, s.L);
+    s.L.At = {1.36f, 0.5f};
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.68f, 0, 0.45f, 0.6f}, s.L);
     Stars(s.C, 260, 0.6f, s.Seed(1));
-    const RidgeSpec ranges[3] = {{0.56f, 0.14f, 1.3f, 5, 0.8f, Dark(s.S.Zenith, 0.9f), s.S.Middle, 0.5f, 0.5f, 0, s.Seed(2)},
-                                 {0.66f, 0.16f, 1.0f, 5, 0.8f, Dark(s.S.Zenith, 0.7f), s.S.Middle, 0.25f, 0.6f, 0, s.Seed(3)},
-                                 {0.8f, 0.22f, 0.7f, 5, 0.7f, Dark(s.S.Zenith, 0.45f), s.S.Middle, 0.05f, 0.8f, 0, s.Seed(4)}};
-    const float xs[3][3] = {{0.2f, 0.55f, 0.95f}, {0.45f, 1.05f, 0}, {1.4f, 0, 0}};
+    const RidgeSpec ranges[3] = {{0.56f, 0.14f, 1.3f, 5, 0.8f, Mix(s.S.Zenith, s.S.Middle, 0.5f), s.S.Middle, 0.4f, 0.6f, 0, s.Seed(2)},
+                                 {0.68f, 0.18f, 1.0f, 5, 0.8f, Dark(s.S.Zenith, 0.9f), s.S.Middle, 0.2f, 0.8f, 0, s.Seed(3)},
+                                 {0.84f, 0.25f, 0.7f, 5, 0.7f, Dark(s.S.Zenith, 0.55f), s.S.Middle, 0.05f, 1.0f, 0, s.Seed(4)}};
+    const float xs[3][3] = {{0.22f, 0.55f, 0.9f}, {0.4f, 0.98f, 0}, {1.36f, 0, 0}};
     for (int r = 0; r < 3; ++r) {
-        Ridge(s.C, ranges[r], s.L);
-        Mist(s.C, ranges[r].Base + 0.01f, 0.02f, Mix(s.S.Middle, s.S.Accent, 0.3f), 0.3f, s.Seed(5 + static_cast<std::uint32_t>(r)));
+        // Find the peaks first: the beacons light their own slopes.
+        std::vector<V2> fires;
         for (const float x : xs[r]) {
             if (x == 0) continue;
-            // Find the local peak near x, then set a stone tower there with its fire.
             float best = x, top = 2;
             for (float u = x - 0.08f; u < x + 0.08f; u += 0.002f)
                 if (Crest(ranges[r], u) < top) top = Crest(ranges[r], u), best = u;
-            const float size = r == 2 ? 0.05f : r == 1 ? 0.022f : 0.012f;
-            Shape(s.C, {best - size, top - size * 1.2f, best + size, top + size * 0.3f}, [&](V2 p) {
-                return Poly(p, std::array<V2, 4>{V2{best - size * 0.45f, top + size * 0.2f}, V2{best + size * 0.45f, top + size * 0.2f},
-                                                V2{best + size * 0.32f, top - size}, V2{best - size * 0.32f, top - size}});
-            }, [&](V2) { return Dark(s.S.Zenith, 0.3f); }, s.L, size * 0.1f, 0.8f);
-            Flame(s, {best, top - size}, size * 0.55f, s.S.Light);
-            Glow(s.C, {best, top - size * 1.4f}, size * 4, s.S.Accent, 0.25f);
+            fires.push_back({best, top});
+        }
+        const float size = r == 2 ? 0.085f : r == 1 ? 0.035f : 0.016f;
+        for (const V2& f : fires) Glow(s.C, {f.x, f.y - size}, size * 5, s.S.Accent, 0.3f);
+        s.L.At = fires.front() - V2{0, size * 1.5f};
+        Ridge(s.C, ranges[r], s.L);
+        Mist(s.C, ranges[r].Base + 0.01f, 0.02f, Mix(s.S.Middle, s.S.Accent, 0.4f), 0.3f, s.Seed(5 + static_cast<std::uint32_t>(r)));
+        for (const V2& f : fires) {
+            // A stone tower with a brazier, then its fire.
+            Shape(s.C, {f.x - size, f.y - size * 1.3f, f.x + size, f.y + size * 0.3f}, [&](V2 p) {
+                float d = Poly(p, std::array<V2, 4>{V2{f.x - size * 0.42f, f.y + size * 0.2f}, V2{f.x + size * 0.42f, f.y + size * 0.2f},
+                                                   V2{f.x + size * 0.3f, f.y - size * 0.95f}, V2{f.x - size * 0.3f, f.y - size * 0.95f}});
+                d = std::min(d, BoxDistance(p, {f.x, f.y - size}, {size * 0.42f, size * 0.06f}));
+                return d;
+            }, [&](V2 p) {
+                const float course = std::abs(std::fmod((p.y - f.y) / size * 6 + 10, 1.0f) - 0.5f) < 0.07f ? 0.75f : 1.0f;
+                return Scaled(Dark(s.S.Zenith, 0.35f), course);
+            }, s.L, size * 0.12f, 1.0f);
+            Flame(s, {f.x, f.y - size * 1.05f}, size * 0.6f, s.S.Light);
         }
     }
-    s.L.At = {1.4f, Crest(ranges[2], 1.4f) - 0.08f};
-    Specks(s.C, {80, {1.2f, 0.2f, 1.65f, 0.6f}, 0.0018f, 1.5f, s.S.Light, 0.9f, false, s.Seed(8)});
-    Standard(s, 1.1f, 0.45f);
+    s.L.At = {1.36f, 0.4f};
+    Specks(s.C, {90, {1.15f, 0.1f, 1.62f, 0.62f}, 0.0018f, 1.5f, s.S.Light, 0.9f, false, s.Seed(8)});
+    Specks(s.C, {20, {0, 0.3f, s.W(), 1}, 0.02f, 1, s.S.Accent, 0.05f, true, s.Seed(9)});
+    Standard(s, 1.1f, 0.4f);
 }
 
 // Overclock: a machine runs hot, its wheels turning round a white-hot core.
@@ -979,39 +1045,56 @@ void Meteors(Scene& s) {
 
 // Kaleido: a kaleidoscope's flower of glass, petals folded round a glowing heart.
 void Kaleidoscope(Scene& s) {
-    const V2 c{s.W() / 2 + 0.18f, 0.5f};
+    const V2 c{s.W() / 2 + 0.2f, 0.5f};
     s.L.At = c;
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 1.2f, 0, 0.45f, 0.6f}, s.L);
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 1.2f, 0, 0.5f, 0.5f}, s.L);
     Specks(s.C, {40, {0, 0, s.W(), 1}, 0.03f, 1, s.S.Accent, 0.07f, true, s.Seed(1)});
-    const int folds = 10;
-    const float wedge = 2 * kPi / static_cast<float>(folds);
-    for (int ring = 3; ring >= 0; --ring) {
-        const float r0 = 0.08f + 0.1f * static_cast<float>(ring), len = 0.12f + 0.03f * static_cast<float>(ring);
-        const Colour a = Mix(s.S.Accent, s.S.Light, static_cast<float>(ring) / 3), b = Mix(s.S.Middle, s.S.Zenith, 0.3f);
-        s.C.Layer({c.x - 0.6f, c.y - 0.6f, c.x + 0.6f, c.y + 0.6f}, [&](V2 p, Colour& ink) {
+    // A pointed petal (two circle arcs) between radii r0 and r1, `width` at its widest.
+    const auto petal = [](V2 q, float r0, float r1, float width) {
+        const float a = (r1 - r0) / 2, b = width / 2, R = (a * a + b * b) / (2 * b);
+        const V2 m{(r0 + r1) / 2, 0};
+        return std::max(Shapes::Length(q - V2{m.x, -(R - b)}), Shapes::Length(q - V2{m.x, R - b})) - R;
+    };
+    // Rings from the outside in; each folds the plane into mirrored wedges.
+    struct Ring {
+        int Folds;
+        float R0, R1, Width, Turn;
+        Colour Ink;
+    };
+    const Ring rings[] = {{20, 0.3f, 0.46f, 0.045f, 0.0f, Mix(s.S.Middle, s.S.Accent, 0.4f)}, {10, 0.19f, 0.38f, 0.11f, 0.5f, Mix(s.S.Accent, s.S.Light, 0.3f)},
+                          {10, 0.12f, 0.27f, 0.07f, 0.0f, Mix(s.S.Light, s.S.Middle, 0.35f)}, {12, 0.05f, 0.15f, 0.045f, 0.5f, Mix(s.S.Light, {1, 1, 1}, 0.4f)}};
+    for (const Ring& ring : rings) {
+        const float wedge = 2 * kPi / static_cast<float>(ring.Folds);
+        s.C.Layer({c.x - 0.5f, c.y - 0.5f, c.x + 0.5f, c.y + 0.5f}, [&](V2 p, Colour& ink) {
             const V2 d = p - c;
-            float angle = std::atan2(d.y, d.x) + static_cast<float>(ring) * wedge * 0.5f;
-            angle = std::fmod(angle + 100 * kPi, wedge) - wedge / 2;
-            angle = std::abs(angle);  // mirrored in every wedge
             const float r = Shapes::Length(d);
+            if (r > ring.R1 + 0.01f) return 0.0f;
+            float angle = std::fmod(std::atan2(d.y, d.x) + ring.Turn * wedge + 100 * kPi, wedge) - wedge / 2;
             const V2 q{std::cos(angle) * r, std::sin(angle) * r};
-            const float petal = Ellipse(q, {r0 + len * 0.5f, 0}, {len * 0.5f, len * 0.2f});
-            const float vein = std::abs(q.y) / (len * 0.2f);
-            ink = Mix(a, b, Smooth(0.0f, 1.0f, vein) * 0.6f);
-            ink = Mix(ink, {1, 1, 1}, std::exp(-std::abs(petal) / 0.004f) * 0.6f);
-            return Cover(petal, s.Px()) * (0.75f + 0.25f * static_cast<float>(ring) / 3);
+            const float dist = petal(q, ring.R0, ring.R1, ring.Width);
+            const float inner = petal(q, ring.R0 + (ring.R1 - ring.R0) * 0.2f, ring.R1 - (ring.R1 - ring.R0) * 0.15f, ring.Width * 0.45f);
+            const float along = std::clamp((r - ring.R0) / (ring.R1 - ring.R0), 0.0f, 1.0f);
+            ink = Mix(Scaled(ring.Ink, 0.55f + 0.45f * along), Mix(s.S.Zenith, ring.Ink, 0.3f), Cover(inner, s.Px(), 0.003f) * 0.7f);
+            ink = Mix(ink, {1, 1, 1}, std::exp(-std::abs(dist) / 0.0025f) * 0.7f);
+            return Cover(dist, s.Px()) * 0.95f;
         });
     }
-    Glow(s.C, c, 0.07f, s.S.Light, 1.3f);
-    Glow(s.C, c, 0.3f, s.S.Accent, 0.3f);
+    // Beads between the rings and fine circles that hold the pattern together.
+    for (const float r : {0.17f, 0.29f, 0.41f}) Band(s, c, {r, r}, 0, 0.0012f, s.S.Light, 0.55f, 0);
+    for (int k = 0; k < 20; ++k) {
+        const float a = static_cast<float>(k) / 20 * 2 * kPi;
+        Glow(s.C, {c.x + std::cos(a) * 0.29f, c.y + std::sin(a) * 0.29f}, 0.004f, s.S.Light, 0.9f);
+    }
+    Glow(s.C, c, 0.035f, {1, 1, 1}, 1.0f);
+    Glow(s.C, c, 0.25f, s.S.Accent, 0.2f);
     // Loose shards of glass drifting near the eye.
-    for (int i = 0; i < 10; ++i) {
-        const V2 at{s.Between(0, s.W()), s.Between(0, 1)};
-        if (Shapes::Length(at - c) < 0.5f) continue;
-        Shard(s, at, s.Between(0.05f, 0.12f), s.Between(0.015f, 0.03f), s.Between(-3, 3), Dark(s.S.Middle, 0.8f), s.S.Light, s.Between(0.0f, 0.01f));
+    for (int i = 0; i < 12; ++i) {
+        const V2 at{s.Between(0, s.W()), s.Between(0, 1.05f)};
+        if (Shapes::Length(at - c) < 0.52f) continue;
+        Shard(s, at, s.Between(0.05f, 0.14f), s.Between(0.015f, 0.03f), s.Between(-3, 3), Mix(s.S.Middle, s.S.Accent, 0.3f), s.S.Light, s.Between(0.0f, 0.012f));
     }
     Specks(s.C, {70, {c.x - 0.6f, 0, c.x + 0.6f, 1}, 0.0018f, 2, s.S.Light, 0.6f, false, s.Seed(2)});
-    Standard(s, 1.1f, 0.45f);
+    Standard(s, 0.9f, 0.45f);
 }
 
 // Aurora curtains: bright folds hanging from the sky, fading up and down.
@@ -1063,12 +1146,19 @@ void SkyWhale(Scene& s) {
     Ridge(s.C, {horizon, 0.22f, 0.9f, 5, 0.8f, Dark(s.S.Zenith, 0.6f), s.S.Middle, 0.15f, 0.8f, 0, s.Seed(3)}, s.L);
     Water(s.C, {horizon, 0.003f, Dark(s.S.Zenith, 0.6f), 0.3f, 0.2f, s.Seed(4)}, s.L);
     // Ice floes on the water.
-    for (int i = 0; i < 14; ++i) {
-        const V2 c{s.Between(0, s.W()), s.Between(horizon + 0.03f, 0.98f)};
-        const float depth = (c.y - horizon) / (1 - horizon), w = 0.02f + 0.12f * depth;
-        Shape(s.C, {c.x - w * 1.3f, c.y - w * 0.3f, c.x + w * 1.3f, c.y + w * 0.3f}, [&](V2 p) {
-            return Ellipse(p, c, {w, w * 0.12f}) + 0.004f * Noise(p.x * 60, p.y * 60, s.Seed(5));
-        }, [&](V2) { return Mix(s.S.Middle, {0.85f, 0.95f, 1}, 0.5f); }, s.L, 0.004f, 0.8f);
+    for (int i = 0; i < 12; ++i) {
+        const float depth = s.Unit();
+        const V2 c{s.Between(0, s.W()), horizon + 0.02f + depth * depth * 0.28f};
+        const float w = 0.02f + 0.1f * depth * depth, h = w * 0.12f;
+        const std::uint32_t own = s.Seed(50 + static_cast<std::uint32_t>(i));
+        // A floe: a flat top catching the sky, a darker edge under it.
+        Shape(s.C, {c.x - w * 1.4f, c.y - h * 3, c.x + w * 1.4f, c.y + h * 3}, [&](V2 p) {
+            const float a = std::atan2((p.y - c.y) / h, (p.x - c.x) / w);
+            const float r = 1 + 0.25f * Noise(std::cos(a) * 2, std::sin(a) * 2, own);
+            return (Shapes::Length(V2{(p.x - c.x) / w, (p.y - c.y) / h}) - r) * h;
+        }, [&](V2 p) {
+            return Mix(Mix(s.S.Middle, s.S.Light, 0.15f), Dark(s.S.Zenith, 1.5f), Smooth(c.y - h * 0.2f, c.y + h, p.y));
+        }, s.L, h * 0.4f, 0.6f);
     }
     Whale(s, {0.72f, 0.3f}, 0.34f, -0.12f, Dark(s.S.Zenith, 1.4f), 0);
     Specks(s.C, {40, {0, 0, s.W(), 0.7f}, 0.0015f, 1, s.S.Light, 0.4f, false, s.Seed(6)});
@@ -1096,11 +1186,11 @@ void Moon(Scene& s) {
     Glow(s.C, {moon.x - radius * 0.5f, moon.y}, radius * 1.2f, s.S.Light, 0.25f);
     Water(s.C, {horizon, 0.0015f, Dark(s.S.Zenith, 0.8f), 0.25f, 0.9f, s.Seed(4)}, s.L);
     // Shards of glass standing in the still water, each with its reflection.
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const float depth = s.Unit();
         const V2 base{s.Between(0.05f, s.W() - 0.05f), horizon + 0.01f + depth * depth * 0.3f};
         const float h = 0.04f + 0.2f * depth * depth, a = s.Between(-0.35f, 0.35f);
-        Shard(s, base, h, h * 0.18f, a, Mix(s.S.Middle, s.S.Zenith, 0.4f), Mix(s.S.Light, s.S.Accent, 0.4f));
+        Shard(s, base, h, h * 0.18f, a, Mix(s.S.Middle, s.S.Accent, 0.3f), Mix(s.S.Light, {1, 1, 1}, 0.3f));
         s.C.Layer({base.x - h, base.y, base.x + h, base.y + h * 1.1f}, [&](V2 p, Colour& c) {
             const V2 q{p.x, 2 * base.y - p.y};
             const V2 axis{std::sin(a), -std::cos(a)}, side{-axis.y, axis.x};
@@ -1157,6 +1247,21 @@ void Arches(Scene& s) {
             return Cover(d, s.Px()) * (p.y < bottom ? 1.0f : 0.0f);
         });
     }
+    // Tall mirrors on the near wall either side, each holding a pale copy of the bright hall.
+    for (const float side : {-1.0f, 1.0f})
+        for (int k = 0; k < 2; ++k) {
+            const V2 m{vanish.x + side * (0.62f + 0.22f * static_cast<float>(k)), 0.42f};
+            const V2 half{0.075f, 0.3f};
+            s.C.Layer({m.x - 0.12f, m.y - 0.4f, m.x + 0.12f, m.y + 0.4f}, [&](V2 p, Colour& c) {
+                const float frame = std::min(BoxDistance(p, {m.x, m.y + 0.04f}, {half.x, half.y - 0.04f}), Circle(p, {m.x, m.y - half.y + 0.075f}, half.x));
+                const float inside = Cover(frame + 0.008f, s.Px());
+                const V2 q{(p.x - m.x) / half.x, (p.y - m.y) / half.y};
+                const float arch = std::exp(-std::pow(q.x * 1.8f, 2.0f)) * Smooth(0.9f, -0.2f, q.y);
+                const float sheen = 0.15f * Smooth(0.3f, 0.0f, std::abs(q.x + q.y * 0.4f + 0.3f));
+                c = inside > 0 ? Mix(Mix(s.S.Zenith, s.S.Middle, 0.4f), s.S.Light, arch * 0.6f + sheen) : Mix(s.S.Accent, s.S.Light, 0.3f);
+                return Cover(frame, s.Px());
+            });
+        }
     // The floor: polished, taking the arches and the light.
     Water(s.C, {floor, 0.0008f, Dark(s.S.Zenith, 0.8f), 0.5f, 0.2f, s.Seed(1)}, s.L);
     s.C.Layer({0, floor, s.W(), 1}, [&](V2 p, Colour& c) {
@@ -1202,29 +1307,33 @@ void Owl(Scene& s) {
     }
     // The branch from the right, and the owl on it.
     const Colour bark = Dark(s.S.Zenith, 0.3f);
-    const V2 owl{1.3f, 0.47f};
+    const V2 owl{1.3f, 0.44f};
     Shape(s.C, {0.9f, 0.45f, s.W(), 0.7f}, [&](V2 p) {
-        const float y = 0.56f + (p.x - 1.0f) * 0.08f + 0.01f * std::sin(p.x * 14);
+        const float y = 0.58f + (p.x - 1.0f) * 0.08f + 0.01f * std::sin(p.x * 14);
         float d = std::abs(p.y - y) - (0.006f + 0.01f * (p.x - 0.95f));
         d = std::max(d, 0.97f - p.x);
         d = std::min(d, Capsule(p, {1.52f, 0.6f}, {1.6f, 0.5f}, 0.006f));
         return d;
     }, [&](V2) { return bark; }, s.L, 0.004f, 0.8f);
-    Shape(s.C, {owl.x - 0.1f, owl.y - 0.14f, owl.x + 0.1f, owl.y + 0.1f}, [&](V2 p) {
-        float d = Ellipse(p, {owl.x, owl.y}, {0.05f, 0.075f});
-        d = std::min(d, Ellipse(p, {owl.x, owl.y - 0.08f}, {0.045f, 0.038f}));
-        d = std::min(d, Poly(p, std::array<V2, 3>{V2{owl.x - 0.042f, owl.y - 0.1f}, V2{owl.x - 0.02f, owl.y - 0.11f}, V2{owl.x - 0.038f, owl.y - 0.135f}}));
-        d = std::min(d, Poly(p, std::array<V2, 3>{V2{owl.x + 0.042f, owl.y - 0.1f}, V2{owl.x + 0.02f, owl.y - 0.11f}, V2{owl.x + 0.038f, owl.y - 0.135f}}));
+    const float k = 1.6f;  // the owl's scale
+    const auto at = [&](float x, float y) { return V2{owl.x + x * k, owl.y + y * k}; };
+    Shape(s.C, {owl.x - 0.1f * k, owl.y - 0.14f * k, owl.x + 0.1f * k, owl.y + 0.1f * k}, [&](V2 p) {
+        float d = Ellipse(p, at(0, 0), {0.05f * k, 0.075f * k});
+        d = std::min(d, Ellipse(p, at(0, -0.08f), {0.045f * k, 0.038f * k}));
+        d = std::min(d, Poly(p, std::array<V2, 3>{at(-0.042f, -0.1f), at(-0.02f, -0.11f), at(-0.038f, -0.135f)}));
+        d = std::min(d, Poly(p, std::array<V2, 3>{at(0.042f, -0.1f), at(0.02f, -0.11f), at(0.038f, -0.135f)}));
+        for (const float side : {-1.0f, 1.0f}) d = std::min(d, Capsule(p, at(side * 0.012f, 0.072f), at(side * 0.016f, 0.085f), 0.004f * k));
         return d;
     }, [&](V2 p) {
-        const float feather = 0.5f + 0.5f * std::sin((p.y - owl.y) * 260 + std::sin((p.x - owl.x) * 200));
-        return Mix(Dark(s.S.Zenith, 0.45f), Dark(s.S.Accent, 0.35f), 0.4f + 0.2f * feather * Smooth(owl.y - 0.04f, owl.y + 0.06f, p.y));
-    }, s.L, 0.006f, 0.8f);
+        const float feather = 0.5f + 0.5f * std::sin((p.y - owl.y) * 260 / k + std::sin((p.x - owl.x) * 200 / k));
+        const float breast = Smooth(owl.y - 0.04f * k, owl.y + 0.06f * k, p.y) * (1 - Smooth(0.02f * k, 0.045f * k, std::abs(p.x - owl.x)));
+        return Mix(Dark(s.S.Zenith, 0.45f), Dark(s.S.Accent, 0.4f), 0.25f + 0.35f * feather * breast);
+    }, s.L, 0.006f * k, 0.8f);
     for (const float side : {-1.0f, 1.0f}) {
-        const V2 eye{owl.x + side * 0.018f, owl.y - 0.082f};
-        Shape(s.C, {eye.x - 0.02f, eye.y - 0.02f, eye.x + 0.02f, eye.y + 0.02f}, [&](V2 p) { return Circle(p, eye, 0.012f); },
-              [&](V2 p) { return Circle(p, eye, 0.005f) < 0 ? Colour{0.05f, 0.03f, 0.02f} : s.S.Accent; }, s.L, 0, 0);
-        Glow(s.C, eye, 0.01f, s.S.Accent, 0.4f);
+        const V2 eye = at(side * 0.018f, -0.082f);
+        Shape(s.C, {eye.x - 0.02f * k, eye.y - 0.02f * k, eye.x + 0.02f * k, eye.y + 0.02f * k}, [&](V2 p) { return Circle(p, eye, 0.012f * k); },
+              [&](V2 p) { return Circle(p, eye, 0.005f * k) < 0 ? Colour{0.05f, 0.03f, 0.02f} : Mix(s.S.Accent, {1, 1, 0.8f}, 0.2f); }, s.L, 0, 0);
+        Glow(s.C, eye, 0.01f * k, s.S.Accent, 0.4f);
     }
     Specks(s.C, {50, {0, 0.5f, s.W(), 1}, 0.0022f, 1.2f, {0.9f, 1, 0.6f}, 0.7f, false, s.Seed(7)});
     Standard(s, 0.9f, 0.45f);
@@ -1244,9 +1353,9 @@ void Planets(Scene& s) {
     for (int row = 0; row < 6; ++row) {
         const float k = static_cast<float>(row) / 5;
         const Colour tint = Mix(Mix(s.S.Horizon, s.S.Middle, 0.4f), Dark(s.S.Zenith, 0.5f), k);
-        Ridge(s.C, {0.56f + 0.08f * static_cast<float>(row), 0.06f + 0.02f * k, 1.8f - 0.2f * k, 5, 0.6f - 0.3f * k, tint, tint, 0, 0.7f - 0.4f * k, 0,
+        Ridge(s.C, {0.56f + 0.085f * static_cast<float>(row), 0.1f + 0.06f * k, 1.4f - 0.5f * k, 5, 0.75f - 0.5f * k, tint, tint, 0, 0.7f - 0.4f * k, 0,
                     s.Seed(2 + static_cast<std::uint32_t>(row))}, s.L);
-        if (row < 5) Mist(s.C, 0.58f + 0.08f * static_cast<float>(row), 0.012f, Mix(s.S.Horizon, s.S.Light, 0.3f), 0.35f - 0.05f * k, s.Seed(10 + static_cast<std::uint32_t>(row)));
+        if (row < 5) Mist(s.C, 0.57f + 0.085f * static_cast<float>(row), 0.018f, Mix(s.S.Horizon, s.S.Light, 0.3f), 0.45f - 0.06f * k, s.Seed(10 + static_cast<std::uint32_t>(row)));
     }
     Shafts(s.C, s.L, 0.1f, 0.6f);
     Standard(s, 0.9f);
@@ -1289,26 +1398,29 @@ void House(Scene& s) {
     const Colour land = Dark(s.S.Zenith, 0.5f);
     RidgeSpec hill{0.8f, 0.14f, 0.5f, 4, 0.0f, land, s.S.Middle, 0, 0.6f, 0, s.Seed(4)};
     const float hx = 1.15f, ground = Crest(hill, hx);
-    Tree(s, {hx + 0.2f, Crest(hill, hx + 0.2f) + 0.01f}, 0.09f, Dark(land, 0.75f), s.Seed(5));
+    Tree(s, {hx + 0.26f, Crest(hill, hx + 0.26f) + 0.01f}, 0.12f, Dark(land, 0.75f), s.Seed(5));
     // Smoke from the chimney.
-    s.C.Layer({hx + 0.02f, ground - 0.45f, hx + 0.35f, ground - 0.14f}, [&](V2 p, Colour& c) {
-        const float t = (ground - 0.15f - p.y) / 0.3f;
-        const float x = hx + 0.045f + t * t * 0.12f + 0.01f * Noise(t * 6, 0, s.Seed(6));
+    s.C.Layer({hx + 0.03f, ground - 0.52f, hx + 0.4f, ground - 0.2f}, [&](V2 p, Colour& c) {
+        const float t = (ground - 0.22f - p.y) / 0.3f;
+        const float x = hx + 0.0675f + t * t * 0.12f + 0.01f * Noise(t * 6, 0, s.Seed(6));
         const float d = std::abs(p.x - x) / (0.008f + 0.03f * t);
         c = Mix(s.S.Middle, s.S.Light, 0.3f);
         return std::exp(-d * d) * 0.35f * (1 - t) * Smooth(0.0f, 0.1f, t) * (0.6f + 0.4f * Fbm(p.x * 30, p.y * 30, 3, s.Seed(7)));
     }, false);
-    Shape(s.C, {hx - 0.12f, ground - 0.2f, hx + 0.12f, ground + 0.02f}, [&](V2 p) {
-        float d = BoxDistance(p, {hx, ground - 0.04f}, {0.075f, 0.045f});
-        d = std::min(d, Poly(p, std::array<V2, 3>{V2{hx - 0.095f, ground - 0.08f}, V2{hx + 0.095f, ground - 0.08f}, V2{hx, ground - 0.15f}}));
-        d = std::min(d, BoxDistance(p, {hx + 0.045f, ground - 0.13f}, {0.01f, 0.025f}));
+    const float k = 1.5f;  // the house's scale
+    Shape(s.C, {hx - 0.12f * k, ground - 0.2f * k, hx + 0.12f * k, ground + 0.02f}, [&](V2 p) {
+        float d = BoxDistance(p, {hx, ground - 0.04f * k}, {0.075f * k, 0.045f * k});
+        d = std::min(d, Poly(p, std::array<V2, 3>{V2{hx - 0.095f * k, ground - 0.08f * k}, V2{hx + 0.095f * k, ground - 0.08f * k}, V2{hx, ground - 0.15f * k}}));
+        d = std::min(d, BoxDistance(p, {hx + 0.045f * k, ground - 0.13f * k}, {0.01f * k, 0.025f * k}));
         return d;
     }, [&](V2 p) {
-        const bool window = BoxDistance(p, {hx - 0.035f, ground - 0.045f}, {0.016f, 0.016f}) < 0 || BoxDistance(p, {hx + 0.03f, ground - 0.025f}, {0.011f, 0.025f}) < 0;
-        return window ? Mix(s.S.Light, {1, 0.95f, 0.8f}, 0.4f) : Dark(land, 0.8f);
+        const bool window = BoxDistance(p, {hx - 0.035f * k, ground - 0.045f * k}, {0.016f * k, 0.016f * k}) < 0 ||
+                            BoxDistance(p, {hx + 0.03f * k, ground - 0.025f * k}, {0.011f * k, 0.025f * k}) < 0;
+        const bool bars = std::abs(p.x - (hx - 0.035f * k)) < 0.0015f || std::abs(p.y - (ground - 0.045f * k)) < 0.0015f;
+        return window && !bars ? Mix(s.S.Light, {1, 0.95f, 0.8f}, 0.4f) : Dark(land, 0.8f);
     }, s.L, 0.004f, 0.7f);
-    Glow(s.C, {hx - 0.035f, ground - 0.045f}, 0.03f, s.S.Light, 0.6f);
-    Glow(s.C, {hx, ground - 0.04f}, 0.18f, s.S.Accent, 0.15f);
+    Glow(s.C, {hx - 0.035f * k, ground - 0.045f * k}, 0.04f, s.S.Light, 0.6f);
+    Glow(s.C, {hx, ground - 0.04f * k}, 0.22f, s.S.Accent, 0.15f);
     // The path winds down the hill towards us.
     s.C.Layer({0, ground - 0.01f, s.W(), 1}, [&](V2 p, Colour& c) {
         const float t = (p.y - ground) / (1 - ground);
@@ -1349,14 +1461,16 @@ void PaperMoonScene(Scene& s) {
     Stars(s.C, 120, 0.7f, s.Seed(1), 0.6f);
     const auto cloud = [&](V2 c, float w) {
         return [=](V2 p) {
-            float d = std::max(Ellipse(p, c, {w, w * 0.35f}), p.y - c.y - w * 0.12f);
-            for (int k = -2; k <= 2; ++k) d = std::min(d, std::max(Circle(p, {c.x + static_cast<float>(k) * w * 0.35f, c.y - w * 0.05f * static_cast<float>(2 - std::abs(k))}, w * 0.3f), p.y - c.y - w * 0.12f));
-            return d;
+            float d = 1;
+            const float puffs[7][3] = {{-0.75f, 0.0f, 0.22f}, {-0.45f, -0.12f, 0.3f}, {-0.1f, -0.22f, 0.36f}, {0.28f, -0.14f, 0.3f},
+                                       {0.6f, -0.02f, 0.24f}, {0.85f, 0.05f, 0.16f}, {0.0f, 0.05f, 0.3f}};
+            for (const auto& f : puffs) d = std::min(d, Circle(p, {c.x + f[0] * w, c.y + f[1] * w}, f[2] * w));
+            return std::max(d, p.y - c.y - w * 0.12f);
         };
     };
-    const Colour paper = Mix(s.S.Middle, {0.95f, 0.93f, 0.9f}, 0.55f);
-    Cutout(s, {0.0f, 0.35f, 0.7f, 0.75f}, cloud({0.32f, 0.58f}, 0.3f), Dark(paper, 0.75f), 0.008f);
-    Cutout(s, {1.1f, 0.25f, s.W(), 0.65f}, cloud({1.5f, 0.45f}, 0.28f), Dark(paper, 0.8f), 0.008f);
+    const Colour paper = Mix(s.S.Accent, {0.97f, 0.95f, 0.9f}, 0.75f);
+    Cutout(s, {0.0f, 0.3f, 0.75f, 0.75f}, cloud({0.32f, 0.6f}, 0.3f), Mix(paper, s.S.Middle, 0.35f), 0.01f);
+    Cutout(s, {1.1f, 0.2f, s.W(), 0.65f}, cloud({1.48f, 0.47f}, 0.26f), Mix(paper, s.S.Middle, 0.3f), 0.01f);
     // The moon on its string.
     const V2 moon{0.98f, 0.36f};
     s.C.Layer({moon.x - 0.01f, 0, moon.x + 0.01f, moon.y - 0.15f}, [&](V2 p, Colour& c) {
@@ -1406,7 +1520,8 @@ void ClockTower(Scene& s) {
     Gear(s, {1.25f, 0.3f}, 0.3f, 20, 0.1f, ghost, 0.01f);
     Gear(s, {1.6f, 0.6f}, 0.18f, 12, 0.2f, ghost, 0.01f);
     const Colour stone = Dark(Mix(s.S.Zenith, s.S.Accent, 0.2f), 0.45f);
-    Buildings(s, -0.05f, s.W() + 0.05f, 0.98f, 0.12f, 0.3f, 0.09f, Dark(s.S.Zenith, 0.45f), s.S.Light, 0.12f, s.Seed(2));
+    Buildings(s, -0.05f, s.W() + 0.05f, 0.9f, 0.08f, 0.2f, 0.07f, Mix(Dark(s.S.Zenith, 0.8f), s.S.Horizon, 0.35f), s.S.Light, 0.08f, s.Seed(3), 0.002f, true);
+    Buildings(s, -0.05f, s.W() + 0.05f, 0.99f, 0.1f, 0.26f, 0.1f, Dark(s.S.Zenith, 0.45f), s.S.Light, 0.15f, s.Seed(2), 0, true);
     Shape(s.C, {face.x - 0.15f, 0.05f, face.x + 0.15f, 1}, [&](V2 p) {
         float d = BoxDistance(p, {face.x, 0.65f}, {0.1f, 0.38f});
         d = std::min(d, Poly(p, std::array<V2, 3>{V2{face.x - 0.12f, 0.24f}, V2{face.x + 0.12f, 0.24f}, V2{face.x, 0.07f}}));
@@ -1414,7 +1529,9 @@ void ClockTower(Scene& s) {
         return d;
     }, [&](V2 p) {
         const float course = std::abs(std::fmod(p.y * 90, 1.0f) - 0.5f) < 0.06f ? 0.85f : 1.0f;
-        return Scaled(stone, course * (0.8f + 0.2f * (p.x - face.x + 0.1f) / 0.2f));
+        // Slit windows lit from within down the shaft.
+        const bool slit = std::abs(p.x - face.x) < 0.008f && std::fmod(p.y + 10, 0.12f) < 0.045f && p.y > 0.52f;
+        return slit ? Mix(s.S.Light, s.S.Accent, 0.3f) : Scaled(stone, course * (0.7f + 0.3f * (p.x - face.x + 0.1f) / 0.2f));
     }, s.L, 0.006f, 0.7f);
     // The face: a lit dial with twelve ticks and two hands.
     s.C.Layer({face.x - 0.1f, face.y - 0.1f, face.x + 0.1f, face.y + 0.1f}, [&](V2 p, Colour& c) {
@@ -1461,12 +1578,15 @@ void Prism(Scene& s) {
     Glow(s.C, c, 0.04f, {1, 1, 1}, 0.7f);
     // The quartz: clusters along the ground, the nearest large.
     Ridge(s.C, {0.9f, 0.05f, 1.0f, 4, 0.2f, Dark(s.S.Zenith, 0.6f), s.S.Middle, 0.1f, 0.5f, 0, s.Seed(1)}, s.L);
-    for (int i = 0; i < 16; ++i) {
-        const V2 b{s.Between(0.0f, s.W()), s.Between(0.86f, 1.0f)};
-        const float h = s.Between(0.06f, 0.22f) * (b.y - 0.78f) * 4;
+    for (int i = 0; i < 14; ++i) {
+        const V2 b{s.Between(0.0f, s.W()), s.Between(0.87f, 1.02f)};
+        const float h = s.Between(0.1f, 0.3f) * (b.y - 0.8f) * 4;
+        // Crystals under the fan of colours take its hue.
+        const float under = Smooth(0.85f, 1.1f, b.x) * (1 - Smooth(1.5f, 1.8f, b.x));
+        const Colour glow = Mix(Mix(s.S.Accent, {1, 1, 1}, 0.4f), Colour{0.6f, 1, 0.7f}, under * 0.5f);
         for (int k = 0; k < 3; ++k)
-            Shard(s, {b.x + (static_cast<float>(k) - 1) * h * 0.15f, b.y}, h * (k == 1 ? 1.0f : 0.65f), h * 0.12f, (static_cast<float>(k) - 1) * 0.35f,
-                  Mix(s.S.Middle, s.S.Zenith, 0.3f), Mix(s.S.Accent, {1, 1, 1}, 0.4f));
+            Shard(s, {b.x + (static_cast<float>(k) - 1) * h * 0.16f, b.y}, h * (k == 1 ? 1.0f : 0.6f), h * 0.13f, (static_cast<float>(k) - 1) * 0.4f,
+                  Mix(s.S.Middle, s.S.Accent, 0.25f), glow);
     }
     Specks(s.C, {70, {0, 0.2f, s.W(), 1}, 0.0016f, 2, {1, 1, 1}, 0.6f, false, s.Seed(2)});
     Standard(s, 1.1f, 0.5f);
@@ -1475,48 +1595,48 @@ void Prism(Scene& s) {
 // Pendulum: a great pendulum swings through a vaulted hall, its path a trail of light.
 void PendulumScene(Scene& s) {
     const V2 pivot{s.W() / 2, -0.05f};
-    const float length = 0.78f, swing = 0.42f;
-    s.L.At = {1.45f, 0.12f};
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 1.0f, 0, 0.4f, 0.4f}, s.L);
-    // Columns and vaults fading into the dark.
-    for (int k = 0; k < 8; ++k) {
-        const float x = 0.1f + 0.225f * static_cast<float>(k);
-        const Colour stone = Mix(Dark(s.S.Zenith, 1.3f), s.S.Middle, 0.25f + 0.15f * std::abs(std::sin(static_cast<float>(k))));
-        Shape(s.C, {x - 0.12f, 0, x + 0.12f, 1}, [&](V2 p) {
-            float d = BoxDistance(p, {x, 0.6f}, {0.028f, 0.5f});
-            const float arch = std::abs(Circle(p, {x + 0.1125f, 0.22f}, 0.1125f)) - 0.01f;
-            d = std::min(d, std::max(arch, p.y - 0.22f));
-            return d;
-        }, [&](V2 p) { return Scaled(stone, 0.8f + 0.2f * (p.x - x + 0.03f) / 0.06f); }, s.L, 0.006f, 0.6f, 0.002f);
-    }
-    Shafts(s.C, s.L, 0.0f, 1.0f);
-    s.C.Glow(s.C.Whole(), [&](V2 p) {
-        const V2 d = p - s.L.At;
-        const float along = (d.x * -0.6f + d.y * 0.8f), across = std::abs(d.x * 0.8f + d.y * 0.6f);
-        return Scaled(s.S.Light, along > 0 ? 0.22f * std::exp(-std::pow(across / (0.08f + along * 0.12f), 2.0f)) * std::exp(-along * 0.6f) : 0.0f);
-    });
+    const float length = 0.78f, swing = 0.42f, floor = 0.88f;
+    s.L.At = {1.3f, 0.2f};
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 1.0f, 0, 0.5f, 0.3f}, s.L);
+    // The back wall: tall arched windows full of light, dark piers between them.
+    const Colour stone = Mix(Dark(s.S.Zenith, 1.2f), s.S.Middle, 0.35f);
+    s.C.Layer({0, 0, s.W(), floor}, [&](V2 p, Colour& c) {
+        const float bay = 0.3f, i = std::floor(p.x / bay), u = p.x - (i + 0.5f) * bay;
+        const float window = std::min(BoxDistance(p, {(i + 0.5f) * bay, 0.52f}, {0.07f, 0.28f}), Circle(p, {(i + 0.5f) * bay, 0.24f}, 0.07f));
+        const float bars = std::min(std::abs(u) - 0.003f, std::abs(std::fmod(p.y + 10, 0.09f) - 0.045f) - 0.003f);
+        const float glass = Cover(window, s.Px()) * (bars > 0 ? 1.0f : 0.2f);
+        const Colour lit = Mix(s.S.Light, s.S.Horizon, 0.4f + 0.4f * p.y);
+        c = Mix(Scaled(stone, 0.7f + 0.3f * std::abs(u) / (bay / 2)), lit, glass * (0.5f + 0.5f * Hash(static_cast<std::uint32_t>(i + 100), 1, s.Seed(1))));
+        s.C.Open(static_cast<int>(p.x / s.Px()), static_cast<int>(p.y / s.Px())) = glass;
+        return 1.0f;
+    }, false);
+    Shafts(s.C, s.L, 0.35f, 1.2f);
+    // Near piers framing the hall.
+    for (const float x : {0.06f, s.W() - 0.06f})
+        Shape(s.C, {x - 0.12f, 0, x + 0.12f, 1}, [&](V2 p) { return BoxDistance(p, {x, 0.5f}, {0.07f, 0.6f}); },
+              [&](V2 p) { return Scaled(Dark(s.S.Zenith, 0.6f), 0.8f + 0.2f * (p.x - x + 0.07f) / 0.14f); }, s.L, 0.01f, 0.5f);
     // The trail of the swing, then the rod and the bob at the end of its arc.
-    for (int k = 6; k >= 1; --k) {
-        const float a = swing * (1 - static_cast<float>(k) * 0.14f);
+    for (int k = 7; k >= 1; --k) {
+        const float a = swing * (1 - static_cast<float>(k) * 0.12f);
         const V2 bob{pivot.x + std::sin(a) * length, pivot.y + std::cos(a) * length};
-        Glow(s.C, bob, 0.05f, s.S.Accent, 0.06f);
         s.C.Layer({bob.x - 0.08f, bob.y - 0.08f, bob.x + 0.08f, bob.y + 0.08f}, [&](V2 p, Colour& c) {
-            c = Mix(s.S.Accent, s.S.Light, 0.3f);
-            return Cover(Circle(p, bob, 0.065f), s.Px(), 0.01f) * 0.12f * (1 - static_cast<float>(k) / 7);
+            c = Mix(s.S.Accent, s.S.Light, 0.4f);
+            return Cover(Circle(p, bob, 0.07f), s.Px(), 0.012f) * 0.16f * (1 - static_cast<float>(k) / 8);
         }, false);
     }
-    Band(s, pivot, {length, length}, 0, 0.0015f, s.S.Light, 0.25f, 1);
+    Band(s, pivot, {length, length}, 0, 0.0015f, s.S.Light, 0.3f, 1);
     const V2 bob{pivot.x + std::sin(swing) * length, pivot.y + std::cos(swing) * length};
     Shape(s.C, {std::min(pivot.x, bob.x) - 0.1f, 0, std::max(pivot.x, bob.x) + 0.1f, bob.y + 0.1f}, [&](V2 p) {
-        return std::min(Capsule(p, pivot, bob, 0.004f), Circle(p, bob, 0.065f));
+        return std::min(Capsule(p, pivot, bob, 0.004f), Circle(p, bob, 0.07f));
     }, [&](V2 p) {
-        const V2 d = (p - bob) * (1 / 0.065f);
-        return Mix(Dark(s.S.Accent, 0.5f), s.S.Light, std::clamp(0.5f + 0.5f * (d.x * 0.6f - d.y * 0.8f), 0.0f, 1.0f) * 0.7f);
+        const V2 d = (p - bob) * (1 / 0.07f);
+        const float rings = 0.9f + 0.1f * std::sin(Shapes::Length(d) * 40);
+        return Scaled(Mix(Dark(s.S.Accent, 0.45f), s.S.Light, std::clamp(0.5f + 0.5f * (d.x * 0.6f - d.y * 0.8f), 0.0f, 1.0f) * 0.7f), rings);
     }, s.L, 0.01f, 0.9f);
-    Band(s, bob, {0.045f, 0.045f}, 0, 0.003f, Mix(s.S.Light, {1, 1, 1}, 0.4f), 0.6f, 0);
-    Water(s.C, {0.9f, 0.001f, Dark(s.S.Zenith, 0.9f), 0.5f, 0.2f, s.Seed(1)}, s.L);
-    Specks(s.C, {90, {0.9f, 0, s.W(), 0.9f}, 0.0016f, 1.5f, s.S.Light, 0.6f, false, s.Seed(2)});
-    Standard(s, 1.0f, 0.5f);
+    Band(s, bob, {0.048f, 0.048f}, 0, 0.003f, Mix(s.S.Light, {1, 1, 1}, 0.4f), 0.6f, 0);
+    Water(s.C, {floor, 0.0008f, Dark(s.S.Zenith, 0.9f), 0.45f, 0.25f, s.Seed(2)}, s.L);
+    Specks(s.C, {90, {0.3f, 0.05f, s.W() - 0.2f, 0.85f}, 0.0016f, 1.5f, s.S.Light, 0.6f, false, s.Seed(3)});
+    Standard(s, 1.0f, 0.45f);
 }
 
 // Tesseract: a hypercube of light turns over a neon grid towards a striped sun.
@@ -1540,17 +1660,17 @@ void TesseractScene(Scene& s) {
         c = Mix(Dark(s.S.Zenith, 0.8f), s.S.Accent, (1 - Smooth(0.0f, 0.12f, wire)) * 0.4f + std::exp(-(p.y - top) / 0.003f) * 0.8f);
         return Cover(top - p.y, s.Px());
     });
+    Water(s.C, {horizon, 0.0015f, Dark(s.S.Zenith, 0.5f), 0.3f, 0.0f, s.Seed(4)}, s.L);
     s.C.Layer({0, horizon, s.W(), 1}, [&](V2 p, Colour& c) {
         const float depth = (p.y - horizon) / (1 - horizon);
         const float z = 1 / std::max(0.01f, depth);
         const float gx = std::abs(std::fmod((p.x - sun.x) * z * 2.5f + 1000.5f, 1.0f) - 0.5f), gz = std::abs(std::fmod(z * 1.2f, 1.0f) - 0.5f);
         const float line = std::max(1 - Smooth(0.0f, 0.025f * z * 0.5f + 0.01f, gx), 1 - Smooth(0.0f, 0.02f * z * 0.6f + 0.01f, gz));
-        c = Mix(Dark(s.S.Zenith, 0.6f), s.S.Accent, line * Smooth(0.0f, 0.15f, depth) * 0.9f);
-        return 1.0f;
+        c = Mix(s.S.Accent, {1, 1, 1}, 0.2f);
+        return line * Smooth(0.0f, 0.15f, depth) * 0.85f;
     });
-    Water(s.C, {horizon, 0.0f, Dark(s.S.Zenith, 0.5f), 0.0f, 0.0f, s.Seed(4)}, s.L);
     // The tesseract: a cube within a cube, corners joined, turned in four dimensions and projected.
-    const V2 centre{s.W() / 2 + 0.28f, 0.42f};
+    const V2 centre{s.W() / 2 + 0.42f, 0.4f};
     std::vector<std::array<float, 4>> corners;
     for (int i = 0; i < 16; ++i) corners.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, i & 8 ? 1.0f : -1.0f});
     std::vector<V2> points;
@@ -1561,13 +1681,13 @@ void TesseractScene(Scene& s) {
         const float x2 = x * std::cos(xz) - z * std::sin(xz), z2 = x * std::sin(xz) + z * std::cos(xz);
         const float y2 = y * std::cos(yz) - z2 * std::sin(yz), z3 = y * std::sin(yz) + z2 * std::cos(yz);
         const float k = 1 / (3 - w) * 1 / (4 - z3) * 2.2f;
-        points.push_back({centre.x + x2 * k * 0.25f, centre.y + y2 * k * 0.25f});
+        points.push_back({centre.x + x2 * k * 0.42f, centre.y + y2 * k * 0.42f});
     }
     std::vector<std::pair<int, int>> edges;
     for (int i = 0; i < 16; ++i)
         for (int b = 0; b < 4; ++b)
             if (!(i & (1 << b))) edges.push_back({i, i | (1 << b)});
-    s.C.Glow({centre.x - 0.3f, centre.y - 0.3f, centre.x + 0.3f, centre.y + 0.3f}, [&](V2 p) {
+    s.C.Glow({centre.x - 0.45f, centre.y - 0.45f, centre.x + 0.45f, centre.y + 0.45f}, [&](V2 p) {
         float d = 1;
         for (const auto& [a, b] : edges) d = std::min(d, Shapes::Segment(p, points[static_cast<std::size_t>(a)], points[static_cast<std::size_t>(b)]));
         return Add(Scaled(Mix(s.S.Accent, {1, 1, 1}, 0.5f), std::exp(-std::pow(d / (s.Px() * 1.3f), 2.0f))), Scaled(s.S.Accent, 0.35f * std::exp(-d / 0.012f)));
@@ -1604,8 +1724,8 @@ void Orrery(Scene& s) {
 
 // The Beginner chapter: a meadow of flowers rolling towards morning hills.
 void Meadow(Scene& s) {
-    s.L.At = {1.25f, 0.45f};
-    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.62f, 0.05f, 0.25f, 0.6f}, s.L);
+    s.L.At = {1.3f, 0.4f};
+    Sky(s.C, {s.S.Zenith, s.S.Middle, s.S.Horizon, 0.62f, 0.04f, 0.15f, 0.45f}, s.L);
     Clouds(s.C, {0.1f, 0.5f, 0.45f, 1.3f, 3, Mix(s.S.Middle, s.S.Zenith, 0.3f), {1, 1, 1}, 0.85f, s.Seed(1)}, s.L);
     const Colour green{0.35f, 0.55f, 0.3f};
     Ridge(s.C, {0.62f, 0.08f, 1.4f, 5, 0.4f, Mix(green, s.S.Middle, 0.5f), s.S.Horizon, 0.35f, 0.6f, 0, s.Seed(2)}, s.L);

@@ -132,8 +132,8 @@ void Clouds(Canvas& canvas, const CloudSpec& spec, const Light& light) {
         const float envelope = Smooth(spec.Top, spec.Top + (spec.Bottom - spec.Top) * 0.3f, p.y) * (1 - Smooth(spec.Bottom - (spec.Bottom - spec.Top) * 0.3f, spec.Bottom, p.y));
         if (envelope <= 0) return 0.0f;
         const float warp = Fbm(p.x * spec.Scale * 0.5f, p.y * spec.Scale * 0.5f * spec.Stretch, 3, spec.Seed + 7);
-        const float n = 0.5f + 0.5f * Fbm(p.x * spec.Scale + warp * 0.6f, p.y * spec.Scale * spec.Stretch, 6, spec.Seed);
-        return Smooth(threshold - 0.08f, threshold + 0.3f, n * (0.55f + 0.45f * envelope)) * envelope;
+        const float n = std::clamp(0.5f + 0.9f * Fbm(p.x * spec.Scale + warp * 0.6f, p.y * spec.Scale * spec.Stretch, 6, spec.Seed), 0.0f, 1.0f);
+        return Smooth(threshold - 0.05f, threshold + 0.25f, n * (0.6f + 0.4f * envelope)) * envelope;
     };
     canvas.Layer({0, spec.Top, canvas.Aspect, spec.Bottom}, [&](V2 p, Colour& c) {
         const float here = density(p);

@@ -53,7 +53,7 @@ constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
 constexpr int kCoverWidth = 1920, kCoverHeight = 1080, kMiniWidth = 384, kMiniHeight = 216, kCardWidth = 960, kCardHeight = 540;
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
-constexpr const char* kGeneratorVersion = "songs-6 pictures-3";
+constexpr const char* kGeneratorVersion = "songs-6 pictures-4";
 // Every song plays at one loudness under one true-peak ceiling. Hit sounds (their loudest 400 ms)
 // sit clearly under the music, so a stream of them does not drown it; interface sounds a little
 // under the hit sounds, as they play over the menu music.
@@ -122,7 +122,7 @@ struct LoudnessLog {
 // frequencies: the decoded file is measured, and the song is made again with the difference
 // made up while it misses the target or a peak passes the ceiling.
 Loudness WriteSong(const fs::path& file, const std::vector<float>& mix) {
-    double target = kSongLufs, ceiling = kSongCeiling - 0.4;
+    double target = kSongLufs, ceiling = kSongCeiling - 0.5;
     Loudness decoded;
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::vector<float> master = mix;
@@ -132,7 +132,7 @@ Loudness WriteSong(const fs::path& file, const std::vector<float>& mix) {
         const std::vector<float> samples = ReadStereo(file, rate);
         decoded = Measure(samples, rate);
         const bool peakOk = decoded.TruePeak <= kSongCeiling - 0.05;
-        if (peakOk && std::abs(decoded.Integrated - kSongLufs) <= 0.1) break;
+        if (peakOk && std::abs(decoded.Integrated - kSongLufs) <= 0.2) break;
         if (!peakOk) ceiling -= decoded.TruePeak - kSongCeiling + 0.1;
         target += kSongLufs - decoded.Integrated;
     }

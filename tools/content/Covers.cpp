@@ -52,9 +52,9 @@ void Headland(Scene& s, float x, float shelf, float top, float slope, const Colo
         const float out = std::max(0.0f, std::abs(px - x) - shelf);
         return top + out * slope + 0.012f * Ridged(px * 9, 0.3f, 4, seed) * (out > 0 ? 1.0f : 0.3f);
     };
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 9; ++i) {
         const float side = i % 2 ? 1.0f : -1.0f, along = shelf + static_cast<float>(random.Unit()) * 0.35f;
-        const float px = x + side * along, r = 0.02f + 0.035f * static_cast<float>(random.Unit());
+        const float px = x + side * along, r = 0.03f + 0.04f * static_cast<float>(random.Unit());
         boulders.push_back({{px, profile(px) + r * 0.3f}, r});
     }
     const auto sdf = [&](V2 p) {
@@ -62,7 +62,7 @@ void Headland(Scene& s, float x, float shelf, float top, float slope, const Colo
         for (const auto& [c, r] : boulders) d = std::min(d, Circle(p, c, r));
         return d + 0.004f * Noise(p.x * 90, p.y * 90, seed + 1);
     };
-    Shape(s.C, {x - shelf - 0.6f, top - 0.06f, x + shelf + 0.6f, 1}, sdf, [&](V2 p) {
+    Shape(s.C, {0, top - 0.06f, s.W(), 1}, sdf, [&](V2 p) {
         const float facet = 0.7f + 0.3f * std::floor((0.5f + 0.5f * Noise(p.x * 18, p.y * 18, seed + 4)) * 3) / 2;
         return Scaled(colour, facet * (1 - 0.3f * std::clamp((p.y - top) * 2.5f, 0.0f, 1.0f)));
     }, s.L, 0.01f, rim);

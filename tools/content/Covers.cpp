@@ -784,7 +784,7 @@ void Skyline(Scene& s) {
     const Colour haze = Mix(s.S.Middle, s.S.Horizon, 0.5f);
     Buildings(s, -0.05f, s.W() + 0.05f, street - 0.01f, 0.12f, 0.32f, 0.05f, Mix(Dark(s.S.Zenith, 0.9f), haze, 0.55f), Mix(haze, s.S.Light, 0.3f), 0.15f,
               s.Seed(2), 0.002f);
-    Mist(s.C, street - 0.06f, 0.05f, haze, 0.5f, s.Seed(3));
+    Mist(s.C, street - 0.1f, 0.06f, haze, 0.35f, s.Seed(3));
     Buildings(s, -0.05f, s.W() + 0.05f, street, 0.16f, 0.45f, 0.085f, Dark(s.S.Zenith, 0.8f), Mix(s.S.Light, {1, 0.85f, 0.6f}, 0.5f), 0.3f, s.Seed(4));
     // Neon: upright signs and bars of colour on the nearer buildings (lines of light, no words).
     const Colour neon[3] = {s.S.Light, s.S.Accent, Mix(s.S.Light, s.S.Accent, 0.5f)};
@@ -793,17 +793,19 @@ void Skyline(Scene& s) {
         const bool upright = s.Unit() < 0.6f;
         const V2 half = upright ? V2{0.006f, s.Between(0.03f, 0.07f)} : V2{s.Between(0.03f, 0.07f), 0.005f};
         const Colour& tint = neon[i % 3];
+        // A sign: a lit panel inside a bright tube, a glow spilling round it.
         s.C.Glow({c.x - 0.1f, c.y - 0.12f, c.x + 0.1f, c.y + 0.12f}, [&](V2 p) {
             const float d = BoxDistance(p, c, half, 0.004f);
-            const float tube = std::exp(-std::pow(std::abs(d) / 0.0018f, 2.0f));
-            return Scaled(tint, 1.4f * tube + 0.35f * std::exp(-std::max(0.0f, d) / 0.02f));
+            const float tube = std::exp(-std::pow(std::abs(d) / 0.0016f, 2.0f));
+            const float panel = d < 0 ? 0.25f + 0.15f * std::sin((upright ? p.y : p.x) * 600) : 0.0f;
+            return Scaled(tint, 1.4f * tube + panel + 0.35f * std::exp(-std::max(0.0f, d) / 0.02f));
         });
     }
     // Tall buildings at either side frame the street.
     Buildings(s, -0.1f, 0.32f, street + 0.02f, 0.5f, 0.7f, 0.14f, Dark(s.S.Zenith, 0.5f), Mix(s.S.Light, {1, 0.9f, 0.7f}, 0.6f), 0.25f, s.Seed(5));
     Buildings(s, s.W() - 0.3f, s.W() + 0.1f, street + 0.02f, 0.55f, 0.75f, 0.14f, Dark(s.S.Zenith, 0.5f), Mix(s.S.Accent, {1, 1, 1}, 0.3f), 0.25f,
               s.Seed(6));
-    Water(s.C, {street + 0.02f, 0.008f, Dark(s.S.Zenith, 0.7f), 0.3f, 0.4f, s.Seed(7)}, s.L);
+    Water(s.C, {street, 0.008f, Dark(s.S.Zenith, 0.7f), 0.3f, 0.4f, s.Seed(7)}, s.L);
     Rain(s, 0.09f, 0.12f, Mix(s.S.Light, {1, 1, 1}, 0.5f));
     Specks(s.C, {40, {0, 0, s.W(), 1}, 0.012f, 1.5f, s.S.Accent, 0.08f, true, s.Seed(8)});
     Standard(s, 1.2f, 0.45f);
@@ -1028,18 +1030,34 @@ void Meteors(Scene& s) {
         Glow(s.C, head, s.Px() * 3, {1, 1, 1}, bright);
     }
     const Colour land = Dark(s.S.Zenith, 0.4f);
-    Ridge(s.C, {0.8f, 0.06f, 1.2f, 4, 0.3f, Dark(s.S.Middle, 0.5f), s.S.Horizon, 0.3f, 0.3f, 0, s.Seed(5)}, s.L);
-    RidgeSpec hill{0.88f, 0.12f, 0.6f, 4, 0.0f, land, s.S.Middle, 0, 0.3f, 0, s.Seed(6)};
-    // The observatory: a dome with its slit open and a warm window.
-    const float ox = 0.42f, ground = Crest(hill, ox);
-    Shape(s.C, {ox - 0.08f, ground - 0.12f, ox + 0.08f, ground + 0.02f}, [&](V2 p) {
-        float d = BoxDistance(p, {ox, ground - 0.025f}, {0.055f, 0.03f});
-        d = std::min(d, std::max(Circle(p, {ox, ground - 0.055f}, 0.05f), p.y - (ground - 0.055f)));
-        d = std::max(d, -BoxDistance(p, {ox + 0.012f, ground - 0.085f}, {0.007f, 0.025f}));
+    Ridge(s.C, {0.74f, 0.07f, 1.2f, 4, 0.5f, Dark(s.S.Middle, 0.5f), s.S.Horizon, 0.3f, 0.3f, 0, s.Seed(5)}, s.L);
+    Mist(s.C, 0.76f, 0.02f, Mix(s.S.Middle, s.S.Horizon, 0.5f), 0.3f, s.Seed(7));
+    RidgeSpec hill{0.84f, 0.1f, 0.6f, 4, 0.0f, land, s.S.Middle, 0, 0.4f, 0, s.Seed(6)};
+    // The observatory: a dome with its slit open, a telescope peering out, a warm window; a
+    // watcher on the hill beside it.
+    const float ox = 1.22f, ground = Crest(hill, ox), k = 1.8f;
+    Shape(s.C, {ox - 0.09f * k, ground - 0.13f * k, ox + 0.09f * k, ground + 0.02f}, [&](V2 p) {
+        float d = BoxDistance(p, {ox, ground - 0.025f * k}, {0.055f * k, 0.03f * k});
+        d = std::min(d, std::max(Circle(p, {ox, ground - 0.055f * k}, 0.05f * k), p.y - (ground - 0.055f * k)));
+        d = std::max(d, -BoxDistance(p, {ox + 0.012f * k, ground - 0.085f * k}, {0.007f * k, 0.025f * k}));
+        d = std::min(d, Capsule(p, {ox + 0.012f * k, ground - 0.075f * k}, {ox + 0.05f * k, ground - 0.12f * k}, 0.006f * k));
         return d;
-    }, [&](V2) { return Dark(land, 0.8f); }, s.L, 0.003f, 0.5f);
-    Glow(s.C, {ox - 0.025f, ground - 0.02f}, 0.004f, {1, 0.8f, 0.5f}, 1.2f);
+    }, [&](V2 p) {
+        const bool window = BoxDistance(p, {ox - 0.03f * k, ground - 0.022f * k}, {0.008f * k, 0.01f * k}) < 0;
+        return window ? Mix(s.S.Light, {1, 0.8f, 0.5f}, 0.7f) : Dark(land, 0.75f);
+    }, s.L, 0.003f, 0.6f);
+    Glow(s.C, {ox - 0.03f * k, ground - 0.022f * k}, 0.02f, {1, 0.75f, 0.45f}, 0.5f);
+    const float wx = 0.62f, wg = Crest(hill, wx);
+    Shape(s.C, {wx - 0.04f, wg - 0.08f, wx + 0.04f, wg + 0.01f}, [&](V2 p) {
+        float d = Circle(p, {wx, wg - 0.062f}, 0.0075f);
+        d = std::min(d, Capsule(p, {wx, wg - 0.05f}, {wx + 0.002f, wg - 0.018f}, 0.0085f));
+        d = std::min(d, Capsule(p, {wx - 0.002f, wg - 0.02f}, {wx - 0.006f, wg}, 0.0035f));
+        d = std::min(d, Capsule(p, {wx + 0.003f, wg - 0.02f}, {wx + 0.006f, wg}, 0.0035f));
+        d = std::min(d, Capsule(p, {wx + 0.004f, wg - 0.045f}, {wx + 0.014f, wg - 0.07f}, 0.0025f));
+        return d;
+    }, [&](V2) { return Dark(land, 0.6f); }, s.L, 0.002f, 0.5f);
     Ridge(s.C, hill, s.L);
+    Grass(s, 1.0f, 0.05f, Dark(land, 0.6f), s.Seed(8), 260);
     Standard(s, 0.8f, 0.45f);
 }
 

@@ -557,16 +557,19 @@ int main(int argc, char** argv) {
                     }
                 }
             });
-        try {
-            BuildMusic(options, loudness);
-            LevelInterfaceSounds(options);
-            BuildPictures(options, catalogue);
-            WriteHudPictures(options.Out / "Textures/Gameplay");
-            WriteUiPictures(options.Out / "Textures/UI");
-        } catch (const std::exception& e) {
-            const std::lock_guard lock(mutex);
-            errors.push_back(e.what());
-        }
+        // A failure on this thread still waits for the workers before it is reported.
+        struct Joiner {
+            std::vector<std::thread>& Threads;
+            ~Joiner() {
+                for (auto& thread : Threads)
+                    if (thread.joinable()) thread.join();
+            }
+        } joiner{workers};
+        BuildMusic(options, loudness);
+        LevelInterfaceSounds(options);
+        BuildPictures(options, catalogue);
+        WriteHudPictures(options.Out / "Textures/Gameplay");
+        WriteUiPictures(options.Out / "Textures/UI");
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

@@ -1,7 +1,10 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
@@ -664,6 +667,44 @@ void WriteOgg(const std::filesystem::path& file, const std::vector<float>& stere
     }
     sf_close(handle);
     if (written != frames) throw std::runtime_error("Short write to " + file.string());
+    FixOggSerial(file);
+}
+
+void FixOggSerial(const std::filesystem::path& file) {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The Ogg checksum: CRC-32 with the polynomial 0x04C11DB7, no reflection, starting at 0.
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    constexpr std::uint32_t kSerial = 0x544F5641;  // "TOVA"
+    for (std::size_t at = 0; at + 27 <= bytes.size();) {
+        if (bytes.compare(at, 4, "OggS") != 0) throw std::runtime_error(file.string() + " is not an Ogg stream");
+        const std::size_t segments = static_cast<std::uint8_t>(bytes[at + 26]);
+        std::size_t size = 27 + segments;
+        for (std::size_t k = 0; k < segments && at + 27 + k < bytes.size(); ++k) size += static_cast<std::uint8_t>(bytes[at + 27 + k]);
+        if (at + size > bytes.size()) throw std::runtime_error(file.string() + " ends inside an Ogg page");
+        for (int k = 0; k < 4; ++k) {
+            bytes[at + 14 + static_cast<std::size_t>(k)] = static_cast<char>((kSerial >> (8 * k)) & 0xFF);
+            bytes[at + 22 + static_cast<std::size_t>(k)] = 0;
+        }
+        std::uint32_t crc = 0;
+        for (std::size_t k = 0; k < size; ++k) crc = (crc << 8) ^ table[((crc >> 24) ^ static_cast<std::uint8_t>(bytes[at + k])) & 0xFF];
+        for (int k = 0; k < 4; ++k) bytes[at + 22 + static_cast<std::size_t>(k)] = static_cast<char>((crc >> (8 * k)) & 0xFF);
+        at += size;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("Cannot write " + file.string());
 }
 
 }  // namespace ContentBuilder

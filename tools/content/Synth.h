@@ -87,6 +87,9 @@ Song Compose(const SongSpec& spec);
 std::vector<float> Render(const Song& song, int rate);
 // Ogg Vorbis through libsndfile; quality 0 … 1. Throws on failure.
 void WriteOgg(const std::filesystem::path& file, const std::vector<float>& stereo, int rate, double quality);
+// libsndfile numbers each Ogg stream at random: give the file one fixed serial number (and the
+// pages their checksums again), so the same sound always makes the same file.
+void FixOggSerial(const std::filesystem::path& file);
 
 // Deterministic pseudo-random numbers (xorshift), the same on every machine.
 class Random {

@@ -53,7 +53,7 @@ constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
 constexpr int kCoverWidth = 1920, kCoverHeight = 1080, kMiniWidth = 384, kMiniHeight = 216, kCardWidth = 960, kCardHeight = 540;
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
-constexpr const char* kGeneratorVersion = "songs-6 pictures-4";
+constexpr const char* kGeneratorVersion = "songs-7 pictures-4";
 // Every song plays at one loudness under one true-peak ceiling. Hit sounds (their loudest 400 ms)
 // sit clearly under the music, so a stream of them does not drown it; interface sounds a little
 // under the hit sounds, as they play over the menu music.

@@ -135,7 +135,7 @@ void Gear(Scene& s, V2 c, float r, int teeth, float turn, const Colour& metal, f
         float outer = len - (r + tooth * 0.5f * wave);
         const float hole = r * 0.18f - len;
         // Spokes: five windows cut out between the hub and the rim.
-        const float windows = std::max({len - r * 0.72f, r * 0.32f - len, std::cos((a - turn * 0.0f) * 5) - 0.45f});
+        const float windows = std::max({len - r * 0.72f, r * 0.32f - len, std::cos(a * 5) - 0.45f});
         return std::max({outer, hole, -windows});
     };
     Shape(s.C, {c.x - r * 1.2f, c.y - r * 1.2f, c.x + r * 1.2f, c.y + r * 1.2f}, sdf, [&](V2 p) {
@@ -198,7 +198,7 @@ void Buildings(Scene& s, float x0, float x1, float ground, float low, float high
             const float gx = (p.x - x) / (unit * 0.16f), gy = (p.y - top) / (unit * 0.22f);
             const bool pane = std::fmod(gx, 1.0f) > 0.35f && std::fmod(gy, 1.0f) > 0.4f && gx > 1 && p.x < x + w - unit * 0.1f && gy > 1;
             const float on = Hash(static_cast<std::uint32_t>(gx), static_cast<std::uint32_t>(gy), own);
-            return pane && on < lit ? Mix(window, {1, 1, 1}, 0.2f * on) : Scaled(wall, 1 - 0.15f * std::fmod(gx * 0.37f, 1.0f) * 0);
+            return pane && on < lit ? Mix(window, {1, 1, 1}, 0.2f * on) : wall;
         }, s.L, unit * 0.06f, 0.5f, soft);
         x += w + unit * 0.05f;
     }
@@ -992,7 +992,7 @@ void Gears(Scene& s) {
     // Pipes crossing the machine.
     Shape(s.C, s.C.Whole(), [&](V2 p) {
         return std::min(std::abs(p.y - 0.93f - 0.02f * std::sin(p.x * 4)) - 0.02f, std::abs(p.x - 0.08f) - 0.018f);
-    }, [&](V2 p) { return Scaled(metal, 0.5f + 0.3f * std::sin(p.y * 200) * 0.0f + 0.2f); }, s.L, 0.01f, 0.7f);
+    }, [&](V2) { return Scaled(metal, 0.7f); }, s.L, 0.01f, 0.7f);
     // The core: a ring and a white heart.
     Band(s, core, {0.085f, 0.085f}, 0, 0.006f, Mix(s.S.Light, {1, 1, 1}, 0.5f), 1.0f, 0);
     Glow(s.C, core, 0.05f, {1, 0.95f, 0.85f}, 1.5f);
@@ -1512,7 +1512,7 @@ void PaperMoonScene(Scene& s) {
             const V2 d = p - c;
             const float a = std::atan2(d.y, d.x) + kPi / 2, len = Shapes::Length(d);
             const float k = std::cos(std::fmod(a + 100 * kPi, 2 * kPi / 5) - kPi / 5);
-            return len - r * (0.5f + 0.5f * std::pow(std::max(0.0f, k), 12.0f) * 0 + 0.5f * (k * k * k * k));
+            return len - r * (0.5f + 0.5f * k * k * k * k);
         }, s.S.Accent, 0.006f);
         Glow(s.C, c, r * 1.5f, s.S.Accent, 0.2f);
     }
@@ -1534,7 +1534,6 @@ void ClockTower(Scene& s) {
     Clouds(s.C, {0.05f, 0.55f, 0.45f, 1.2f, 4, Mix(s.S.Zenith, s.S.Middle, 0.5f), Mix(s.S.Light, s.S.Horizon, 0.4f), 0.8f, s.Seed(1)}, s.L);
     // Ghosts of great wheels in the sky.
     const Colour ghost = Mix(s.S.Middle, s.S.Horizon, 0.4f);
-    s.C.Layer(s.C.Whole(), [&](V2, Colour&) { return 0.0f; });
     Gear(s, {1.25f, 0.3f}, 0.3f, 20, 0.1f, ghost, 0.01f);
     Gear(s, {1.6f, 0.6f}, 0.18f, 12, 0.2f, ghost, 0.01f);
     const Colour stone = Dark(Mix(s.S.Zenith, s.S.Accent, 0.2f), 0.45f);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "chart/ChartData.h"
@@ -107,6 +108,51 @@ TEST_F(ShippedContent, IndexMatchesTheAssetsAndTheChaptersAreComplete) {
     EXPECT_TRUE(pack) << "a chapter with a pack";
     EXPECT_TRUE(tutorial);
     EXPECT_EQ(levels, index.AllLevelsDiff.size());
+    EXPECT_GE(levels, 30u);
+}
+
+// Notes per second of a chart: its real notes over the time from the first hit to the last.
+float NotesPerSecond(const ChartData& chart) {
+    std::vector<float> hits;
+    for (const auto& track : *chart.Tracks)
+        for (const auto& note : *track.Notes)
+            if (!note.IsFake()) hits.push_back(note.HitTime);
+    if (hits.empty()) return 0;
+    const auto [first, last] = std::minmax_element(hits.begin(), hits.end());
+    return static_cast<float>(hits.size()) / std::max(1.0f, *last - *first);
+}
+
+float Median(std::vector<float> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+TEST_F(ShippedContent, EasyChartsWelcomeAndTheHardOnesAreHard) {
+    std::map<LevelHarder, std::vector<float>> rates;
+    bool tempoChange = false;
+    for (const ChapterData& chapter : Chapters()) {
+        for (const auto& level : chapter.levelData)
+            for (const LevelHarder harder : {LevelHarder::Easy, LevelHarder::Parallel, LevelHarder::Rhythm, LevelHarder::Havoc, LevelHarder::Error}) {
+                if (!HasAll(level->levelHarder, harder)) continue;
+                const auto chart = LevelDataHelper::LoadChart(*level, harder);
+                ASSERT_TRUE(chart) << level->identifier;
+                rates[harder].push_back(NotesPerSecond(*chart));
+                tempoChange |= chart->BpmGroups->size() > 1;
+            }
+        // Every chapter ends on a level with an Error chart worth its name.
+        ASSERT_FALSE(chapter.levelData.empty());
+        const auto& last = chapter.levelData.back();
+        SCOPED_TRACE(chapter.identifier + " ends with " + last->identifier);
+        ASSERT_TRUE(HasAll(last->levelHarder, LevelHarder::Error));
+        const auto chart = LevelDataHelper::LoadChart(*last, LevelHarder::Error);
+        ASSERT_TRUE(chart);
+        EXPECT_GE(NotesPerSecond(*chart), 7.0f);
+    }
+    EXPECT_LE(Median(rates[LevelHarder::Easy]), 1.5f);
+    EXPECT_LE(Median(rates[LevelHarder::Parallel]), 2.5f);
+    EXPECT_GE(Median(rates[LevelHarder::Havoc]), 5.0f);
+    EXPECT_TRUE(tempoChange);
 }
 
 TEST_F(ShippedContent, EveryLevelLoadsItsMusicPicturesAndChartsWithoutALogLine) {
@@ -123,10 +169,12 @@ TEST_F(ShippedContent, EveryLevelLoadsItsMusicPicturesAndChartsWithoutALogLine) 
 
             const auto illustration = LevelDataHelper::LoadIllustration(*level);
             ASSERT_TRUE(illustration);
-            EXPECT_EQ(illustration->Width(), 1024);  // not the placeholder
+            EXPECT_EQ(illustration->Width(), 1920);  // not the placeholder
+            EXPECT_EQ(illustration->Height(), 1080);
             const auto mini = LevelDataHelper::LoadIllustrationMini(*level);
             ASSERT_TRUE(mini);
             EXPECT_LT(mini->Width(), illustration->Width());
+            EXPECT_EQ(mini->Width() * 9, mini->Height() * 16);
 
             std::shared_ptr<ChartData> previous;
             int previousNotes = 0;
@@ -268,6 +316,14 @@ TEST_F(ShippedContent, TablesSoundsAndTexts) {
     }
     for (const char* skin : {"Skins/Default/Note_Click", "Skins/Default/Note_Flick_HL", "Skins/Default/Track_Body", "Skins/Default/BG_0"})
         EXPECT_TRUE(Engine::Resources::Load<Engine::Texture>(skin)) << skin;
+    // A chapter card for every chapter and the loading screens' backgrounds, full size.
+    for (const auto& [id, name] : index.AllChaptersName)
+        EXPECT_TRUE(Engine::Resources::Load<Engine::Texture>("Levels/[ INFO ]/Illustrations/" + id)) << id;
+    for (int i = 0; i < 4; ++i) {
+        const auto background = Engine::Resources::Load<Engine::Texture>("Textures/Loading/BG_" + std::to_string(i));
+        ASSERT_TRUE(background) << i;
+        EXPECT_EQ(background->Width(), 1920);
+    }
 }
 
 }  // namespace

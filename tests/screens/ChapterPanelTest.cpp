@@ -26,7 +26,7 @@ protected:
 TEST_F(ChapterPanelTest, FirstOpeningIsSilentAndALaterOneSelectsTheRememberedChapter) {
     Start();
     Enter(SceneDatabase::SelectChapter);
-    ASSERT_EQ(SelectChapterPanel::ChapterData().size(), 5u);
+    ASSERT_EQ(SelectChapterPanel::ChapterData().size(), 6u);  // the content's chapter row
     EXPECT_EQ(Picker().CurrentIndex(), 0);
     EXPECT_EQ(ShownName(), "Beginner");
     EXPECT_EQ(Chapter().Part().chapterTitle.GetText(), "Beginner");
@@ -43,17 +43,17 @@ TEST_F(ChapterPanelTest, FirstOpeningIsSilentAndALaterOneSelectsTheRememberedCha
     EXPECT_TRUE(SoundPlayed("Selector_Change_0"));
     EXPECT_EQ(Global::TovPrefs::GetString(SelectChapterPanel::LastChapterKey), "Prelude");
     EXPECT_EQ(Chapter().Part().leftArrow.GetColor(), SelectChapterPanel::SelectedArrow);
-    for (int i = 0; i < 5; ++i) Key(Engine::KeyCode::RightArrow);
-    EXPECT_EQ(Picker().CurrentIndex(), 4) << "the row ends at its last chapter";
-    EXPECT_EQ(ShownName(), "Afterglow");
+    for (int i = 0; i < 6; ++i) Key(Engine::KeyCode::RightArrow);
+    EXPECT_EQ(Picker().CurrentIndex(), 5) << "the row ends at its last chapter";
+    EXPECT_EQ(ShownName(), "Clockwork");
     EXPECT_EQ(Chapter().Part().rightArrow.GetColor(), SelectChapterPanel::UnselectedArrow);
 
     Enter(SceneDatabase::Home);
     Enter(SceneDatabase::SelectChapter);
-    EXPECT_EQ(Picker().CurrentIndex(), 4);
-    EXPECT_EQ(ShownName(), "Afterglow");
+    EXPECT_EQ(Picker().CurrentIndex(), 5);
+    EXPECT_EQ(ShownName(), "Clockwork");
     Host().StepSeconds(0.5);
-    EXPECT_EQ(Picker().ScrollIndex(), 4.0f) << "the row stands on the remembered chapter";
+    EXPECT_EQ(Picker().ScrollIndex(), 5.0f) << "the row stands on the remembered chapter";
 }
 
 TEST_F(ChapterPanelTest, SwipingLeftAdvancesAndTheCardInFrontOpensItsLevels) {
@@ -101,8 +101,8 @@ TEST_F(ChapterPanelTest, AllSongsHoldsEveryReachableLevelSortedAndALevelOfTwoCha
     EXPECT_TRUE(all->unlockLogics.logics.empty());
     std::vector<std::string> ids;
     for (const auto& level : all->levelData) ids.push_back(level->identifier);
-    // Beginner 3, Prelude 4, Develop 5 and the pack of Prelude 3; the locked Afterglow none.
-    EXPECT_EQ(ids.size(), 15u);
+    // Beginner 4, Prelude 5, Develop 5 and the pack of Prelude 4; the locked Afterglow none.
+    EXPECT_EQ(ids.size(), 18u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "Dawnline"), 2);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "TwinGear"), 1) << "the pack's levels are in";
@@ -112,7 +112,7 @@ TEST_F(ChapterPanelTest, AllSongsHoldsEveryReachableLevelSortedAndALevelOfTwoCha
     Host().StepSeconds(0.6);
     EXPECT_TRUE(IsOpen(SceneDatabase::SelectLevel));
     EXPECT_EQ(GameUI::Central::SelectLevelPanel::ChapterData()->identifier, "All");
-    EXPECT_EQ(GameUI::Central::SelectLevelPanel::LevelData().size(), 15u);
+    EXPECT_EQ(GameUI::Central::SelectLevelPanel::LevelData().size(), 18u);
 }
 
 TEST_F(ChapterPanelTest, OpeningSeveralTimesThenAPackTabStartsOneTransition) {

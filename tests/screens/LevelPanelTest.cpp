@@ -63,7 +63,7 @@ TEST_F(LevelPanelTest, TheRememberedLevelIsSelectedAndTheColumnScrollsOverAllBut
         int levels;
         int length;
         int selected;  // a stored level that is gone selects the first
-    } const cases[] = {{"Beginner", 3, 1, 0}, {"Prelude", 4, 1, 3}, {"Develop", 5, 2, 0}};
+    } const cases[] = {{"Beginner", 4, 1, 0}, {"Prelude", 5, 2, 3}, {"Develop", 5, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chapter);
         OpenChapter(c.chapter);

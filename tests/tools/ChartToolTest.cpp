@@ -151,6 +151,34 @@ TEST_F(ChartToolTest, CheckPrintsTheSummaryOrWhyTheChartFails) {
     EXPECT_NE(restored.Err.find("encode"), std::string::npos) << restored.Err;
 }
 
+TEST_F(ChartToolTest, StatsSumUpTheRealNotesAndDrawTheirDensity) {
+    // Two tempos and an offset of 120 ms; one of the double flick's notes is fake.
+    const fs::path stored = Encode(kFixtures / "v4/every_record.txt", "every.tov");
+    const fs::path picture = Temp("density.png");
+    const Result r = Run("stats '" + stored.string() + "' --png '" + picture.string() + "'" + kPlainSettings);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out,
+              "Notes : 3 real, 1 fake\n"
+              "Play time : 3.75 s (first hit at 0.13 s, last note ends at 3.88 s)\n"
+              "Notes per second : 0.80 overall, 2 at the densest second (from 0.13 s)\n"
+              "Click : 1\nDrag : 0\nDFlick : 1\nHold : 1\nFlick : 0\n"
+              "Longest hold : 0.50 s (track 0 at 0.38 s)\n"
+              "Busiest track : 0 (2 notes, 67%)\n");
+    // A picture eight pixels a second wide, with a margin, as long as the chart's four seconds.
+    const std::string png = ReadText(picture);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+               static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 4 * 8 + 32);
+    EXPECT_EQ(be32(20), 288);
+
+    EXPECT_EQ(Run("stats '" + stored.string() + "' --time 1").Exit, 1);  // --time belongs to sample
+    EXPECT_NE(Run("check '" + stored.string() + "' --png x.png").Err.find("no option --png"), std::string::npos);
+}
+
 TEST_F(ChartToolTest, CheckFailsAChartTheGameWouldScoreWronglyOrNotPlay) {
     std::string text = ReadText(kFixtures / "tool/basic.txt");  // declares its 2 real notes
     ASSERT_TRUE(text.starts_with("#4\n@,? 2\n"));
@@ -226,7 +254,7 @@ TEST_F(ChartToolTest, MistakesGoToStandardErrorWithExitCodeOne) {
         EXPECT_EQ(r.Exit, 1) << c.arguments;
         EXPECT_NE(r.Err.find(c.expectedInError), std::string::npos) << c.arguments << "\n" << r.Err;
     }
-    for (const std::string help : {"--help", "dump --help", "sample --help"}) {
+    for (const std::string help : {"--help", "dump --help", "sample --help", "stats --help"}) {
         const Result r = Run(help);
         EXPECT_EQ(r.Exit, 0) << help;
         EXPECT_TRUE(r.Out.starts_with("usage: tovami-chart")) << help;

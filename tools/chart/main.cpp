@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ChartJson.h"
+#include "ChartStats.h"
 #include "LegacyConvert.h"
 #include "chart/ChartKeyword.h"
 #include "chart/ChartSummary.h"
@@ -47,12 +48,15 @@ commands:
   encrypt IN OUT   encrypt a text with the configured key and IV
   decrypt IN OUT   decrypt a text with the configured key and IV
   check IN         read a chart as the game does and print its summary
+  stats IN [--png OUT]
+                   print a chart author's summary: notes per second, note kinds, longest hold,
+                   busiest track; --png draws the density over time
   dump IN          print the prepared chart as JSON
   sample IN --time T
                    print the chart's event values, distances and note heights at chart time T as JSON
   convert IN OUT   rewrite a legacy (version 3) chart as a restored version-4 text
 
-options of check, dump, sample and convert (the settings the reader applies):
+options of check, stats, dump, sample and convert (the settings the reader applies):
   --chart-offset SECONDS  the player's chart offset (default 0, kept within -0.5 to 0.5)
   --dsp-buffer FRAMES     the audio buffer size (default 512; 0.13 ms of offset per frame)
   --note-speed X          the player's note speed (default 1, kept within 1 to 1.5)
@@ -66,39 +70,48 @@ struct Command {
     int Files;      // positional arguments: IN, or IN and OUT
     bool Reads;     // takes the reader's settings
     bool NeedsTime;
+    bool Draws;  // takes --png
     std::string_view Help;
 };
 
 constexpr Command kCommands[] = {
-    {"encode", 2, false, false,
+    {"encode", 2, false, false, false,
      "usage: tovami-chart encode IN OUT\n\n"
      "Writes the stored form of a restored version-4 text: every digit, minus sign and decimal point\n"
      "becomes its stored character, so the first line \"#4\" becomes \"#_\". Fails when the text holds a\n"
      "character that the stored form uses for a digit, as it would not read back.\n"},
-    {"decode", 2, false, false,
+    {"decode", 2, false, false, false,
      "usage: tovami-chart decode IN OUT\n\n"
      "Restores a stored version-4 text (first characters \"#_\") to its readable form.\n"},
-    {"encrypt", 2, false, false,
+    {"encrypt", 2, false, false, false,
      "usage: tovami-chart encrypt IN OUT\n\n"
      "Encrypts the text with the game's text cipher (the configured key and IV), as Base64.\n"},
-    {"decrypt", 2, false, false,
+    {"decrypt", 2, false, false, false,
      "usage: tovami-chart decrypt IN OUT\n\n"
      "Decrypts a text written by encrypt.\n"},
-    {"check", 1, true, false,
+    {"check", 1, true, false, false,
      "usage: tovami-chart check IN [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
      "Reads the chart as the game does (stored version 4, encrypted, or legacy) and prints its summary;\n"
      "on failure prints why and exits with 1. A chart whose declared note count differs from its real\n"
      "notes, or that has no real note, fails too: the game would score it wrongly or refuse to play it.\n"},
-    {"dump", 1, true, false,
+    {"stats", 1, true, false, true,
+     "usage: tovami-chart stats IN [--png OUT] [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
+     "Reads the chart as the game does and prints a chart author's summary of its real notes: notes per\n"
+     "second over the play time (first to last hit) and within its densest second, the count of each\n"
+     "note kind, the longest hold and the track that takes the most notes. --png OUT writes the notes\n"
+     "per second over time: a bar per second stacked by note kind in the default skin's colours (Click\n"
+     "blue, Drag yellow, DFlick violet, Hold green, Flick pink), grid lines every 2 notes/s (brighter\n"
+     "every 10) and every 10 s (brighter every minute), and the overall rate as a white line.\n"},
+    {"dump", 1, true, false, false,
      "usage: tovami-chart dump IN [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
      "Reads the chart as the game does and prints the prepared chart as JSON (times in seconds of\n"
      "chart time, offsets subtracted, speed timelines built).\n"},
-    {"sample", 1, true, true,
+    {"sample", 1, true, true, false,
      "usage: tovami-chart sample IN --time T [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
      "Reads the chart and prints, as JSON, every event list of every layer and of the camera evaluated\n"
      "at chart time T (seconds), each layer's and track's travelled distance and every note's height\n"
      "above its judgement point.\n"},
-    {"convert", 2, true, false,
+    {"convert", 2, true, false, false,
      "usage: tovami-chart convert IN OUT [--chart-offset S] [--dsp-buffer N] [--note-speed X]\n\n"
      "Rewrites a legacy chart (\"ver,3;...\") as a restored version-4 text (encode it to play it).\n"
      "The result is read back and compared with the legacy chart; any difference is reported.\n"},
@@ -111,6 +124,7 @@ struct Options {
     int DspBuffer = 512;
     float NoteSpeed = 1;
     std::optional<float> Time;
+    std::string Png;
     bool Help = false;
 };
 
@@ -159,6 +173,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
             else if (arg == "--dsp-buffer" && reading) options.DspBuffer = ParseIntOption(arg, value);
             else if (arg == "--note-speed" && reading) options.NoteSpeed = ParseFloatOption(arg, value);
             else if (arg == "--time" && options.Cmd->NeedsTime) options.Time = ParseFloatOption(arg, value);
+            else if (arg == "--png" && options.Cmd->Draws) options.Png = value;
             else throw UsageError(std::string(options.Cmd->Name) + " has no option " + arg);
             continue;
         }
@@ -273,6 +288,15 @@ int Check(const Options& o) {
     return 0;
 }
 
+int Stats(const Options& o) {
+    const auto chart = ReadLikeTheGame(ReadFile(o.Files[0]));
+    const auto stats = TOVAMI::Tools::ChartStats::Of(chart);
+    std::cout << stats.ToText();
+    std::cout.flush();
+    if (!o.Png.empty()) ContentBuilder::WritePng(o.Png, stats.DensityPicture(), false);
+    return 0;
+}
+
 int Dump(const Options& o) {
     const auto chart = ReadLikeTheGame(ReadFile(o.Files[0]));
     std::cout << TOVAMI::Tools::DumpChartJson(chart) << "\n";
@@ -338,6 +362,7 @@ int Run(const std::vector<std::string>& args) {
     if (name == "encrypt") return Encrypt(options);
     if (name == "decrypt") return Decrypt(options);
     if (name == "check") return Check(options);
+    if (name == "stats") return Stats(options);
     if (name == "dump") return Dump(options);
     if (name == "sample") return Sample(options);
     return Convert(options);

@@ -52,9 +52,6 @@ const std::map<char, const char*>& Font() {
     return font;
 }
 
-// Signed distance helpers (negative inside).
-float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
-
 }  // namespace
 
 void Blend(Picture& picture, int x, int y, const Colour& colour, float coverage) {
@@ -87,99 +84,6 @@ void DrawText(Picture& picture, const std::string& text, int x, int y, int scale
             }
     }
 }
-
-Picture Backdrop(int width, int height, const ArtSpec& spec) {
-    Picture picture(width, height);
-    Random random(spec.Seed);
-    struct Glow {
-        float X, Y, R, Strength;
-    };
-    std::vector<Glow> glows;
-    for (int i = 0; i < 5; ++i)
-        glows.push_back({static_cast<float>(random.Unit()), static_cast<float>(random.Unit()), 0.15f + static_cast<float>(random.Unit()) * 0.35f,
-                         0.12f + static_cast<float>(random.Unit()) * 0.18f});
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
-            Colour c = Mix(spec.Top, spec.Bottom, Smooth(0, 1, v * 0.8f + u * 0.2f));
-            for (const Glow& g : glows) {
-                const float d = std::hypot((u - g.X) * width / height, v - g.Y);
-                const float k = g.Strength * std::exp(-d * d / (g.R * g.R));
-                c = Mix(c, spec.Accent, std::min(1.0f, k));
-            }
-            // A faint vignette.
-            const float vignette = 1 - 0.35f * std::pow(std::hypot(u - 0.5f, v - 0.5f) * 1.4f, 2.0f);
-            float* p = picture.At(x, y);
-            for (int k = 0; k < 3; ++k) p[k] = c[static_cast<std::size_t>(k)] * vignette;
-            p[3] = 1;
-        }
-    return picture;
-}
-
-Picture Illustration(int width, int height, const ArtSpec& spec) {
-    Picture picture = Backdrop(width, height, spec);
-    Random random(spec.Seed * 7 + 3);
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float cx = w * (0.55f + 0.2f * static_cast<float>(random.Unit())), cy = h * (0.42f + 0.1f * static_cast<float>(random.Unit()));
-    const Colour light = Mix(spec.Accent, {1, 1, 1}, 0.35f);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-            float cover = 0;
-            if (spec.Motif == "rings") {
-                const float d = std::hypot(fx - cx, fy - cy) / h;
-                const float ring = std::abs(std::fmod(d * 9.0f + 100.0f, 1.0f) - 0.5f);
-                cover = (1 - Smooth(0.03f, 0.05f, ring)) * std::max(0.0f, 1 - d * 1.6f) * 0.8f;
-                cover = std::max(cover, 1 - Smooth(-2.0f, 1.0f, Circle(fx, fy, cx, cy, h * 0.11f)));
-            } else if (spec.Motif == "stripes") {
-                const float s = (fx + fy * 0.6f) / (h * 0.09f);
-                const float band = std::abs(std::fmod(s + 100.0f, 1.0f) - 0.5f);
-                const float mask = std::max(0.0f, 1 - std::abs(fy - cy) / (h * 0.35f));
-                cover = (1 - Smooth(0.16f, 0.2f, band)) * mask * 0.55f;
-            } else if (spec.Motif == "waves") {
-                for (int k = 0; k < 6; ++k) {
-                    const float base = h * (0.35f + 0.09f * static_cast<float>(k));
-                    const float wave = base + std::sin(fx / w * kPi * (2.0f + static_cast<float>(k) * 0.5f) + static_cast<float>(k)) * h * 0.05f;
-                    cover = std::max(cover, (1 - Smooth(1.0f, 3.0f, std::abs(fy - wave))) * (0.9f - 0.12f * static_cast<float>(k)));
-                }
-            } else if (spec.Motif == "grid") {
-                const float cell = h * 0.08f;
-                const float gx = std::abs(std::fmod(fx + 1000 * cell, cell) - cell / 2), gy = std::abs(std::fmod(fy + 1000 * cell, cell) - cell / 2);
-                const float d = std::hypot(fx - cx, fy - cy) / h;
-                cover = (1 - Smooth(1.0f, 2.0f, std::min(cell / 2 - gx, cell / 2 - gy))) * std::max(0.0f, 1 - d * 1.8f) * 0.6f;
-                // A diamond at the focus.
-                cover = std::max(cover, 1 - Smooth(-1.5f, 1.5f, (std::abs(fx - cx) + std::abs(fy - cy)) - h * 0.16f));
-            } else if (spec.Motif == "petals") {
-                const float a = std::atan2(fy - cy, fx - cx), r = std::hypot(fx - cx, fy - cy) / h;
-                const float petal = 0.28f * std::pow(std::abs(std::cos(a * 3)), 0.7f);
-                cover = (1 - Smooth(-0.004f, 0.004f, r - petal)) * (0.55f + 0.45f * (1 - r / 0.3f));
-                cover = std::max(cover, 1 - Smooth(-1.5f, 1.5f, Circle(fx, fy, cx, cy, h * 0.04f)));
-            } else {  // orbit
-                const float r = std::hypot((fx - cx), (fy - cy) * 2.2f) / h;
-                cover = (1 - Smooth(0.004f, 0.008f, std::abs(r - 0.3f))) * 0.9f;
-                cover = std::max(cover, (1 - Smooth(0.004f, 0.008f, std::abs(r - 0.42f))) * 0.5f);
-                cover = std::max(cover, 1 - Smooth(-1.5f, 1.5f, Circle(fx, fy, cx, cy, h * 0.09f)));
-                cover = std::max(cover, 1 - Smooth(-1.5f, 1.5f, Circle(fx, fy, cx + h * 0.3f * 0.8f, cy + h * 0.3f / 2.2f * 0.6f, h * 0.025f)));
-            }
-            Blend(picture, x, y, light, cover);
-        }
-    // Stars.
-    for (int i = 0; i < 90; ++i) {
-        const int sx = static_cast<int>(random.Unit() * w), sy = static_cast<int>(random.Unit() * h * 0.8f);
-        const float size = 0.6f + static_cast<float>(random.Unit()) * 1.8f;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx)
-                Blend(picture, sx + dx, sy + dy, {1, 1, 1}, (1 - Smooth(size - 0.8f, size + 0.8f, std::hypot(static_cast<float>(dx), static_cast<float>(dy)))) * 0.7f);
-    }
-    // Title block letters with a shadow, bottom left.
-    const int scale = std::max(2, height / 70);
-    const int tx = height / 14, ty = height - height / 14 - 7 * scale - (spec.Subtitle.empty() ? 0 : 9 * (scale / 2 + 1));
-    DrawText(picture, spec.Title, tx + scale / 2 + 1, ty + scale / 2 + 1, scale, {0, 0, 0}, 0.45f);
-    DrawText(picture, spec.Title, tx, ty, scale, {1, 1, 1}, 0.95f);
-    if (!spec.Subtitle.empty()) DrawText(picture, spec.Subtitle, tx, ty + 9 * scale, scale / 2 + 1, light, 0.85f);
-    return picture;
-}
-
 
 // ---- the default skin ----------------------------------------------------------------------
 // Pictures are written with straight alpha (the renderer premultiplies on upload), composited

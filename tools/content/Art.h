@@ -1,7 +1,7 @@
 #pragma once
-// Procedural pictures: level illustrations, chapter cards, loading backgrounds and the default
-// skin's textures, from a seed, a palette and a motif. Shapes are drawn from distance functions
-// with soft edges, so everything is anti-aliased without supersampling.
+// Procedural pictures of the default skin (notes, tracks, play backgrounds) and the block letters
+// of the badges. Shapes are drawn from distance functions with soft edges, so everything is
+// anti-aliased without supersampling. The covers are painted in Covers.h.
 
 #include <array>
 #include <cstdint>
@@ -13,19 +13,13 @@ namespace ContentBuilder {
 
 using Colour = std::array<float, 3>;
 
+// The palette of a play background.
 struct ArtSpec {
     Colour Top{0.1f, 0.1f, 0.2f};
     Colour Bottom{0.3f, 0.1f, 0.3f};
     Colour Accent{1.0f, 0.8f, 0.4f};
-    std::string Motif = "rings";  // rings, stripes, waves, grid, petals, orbit
     std::uint32_t Seed = 1;
-    std::string Title;  // drawn in block letters; A–Z, 0–9, space and . - ! ? ' only
-    std::string Subtitle;
 };
-
-Picture Illustration(int width, int height, const ArtSpec& spec);
-// A soft full-frame background (loading screens, play backgrounds).
-Picture Backdrop(int width, int height, const ArtSpec& spec);
 
 // Default skin textures (straight alpha), transparent outside the shape. `kind` is a note type
 // name or "DFlick_Other" (the second half of a double flick); `part` a skin picture name.

@@ -142,9 +142,9 @@ private:
         for (const Section& s : song_.Sections) {
             float factor = 1;
             if (tier_ >= 2) factor = s.Name == "break" ? 0.7f : s.Name == "chorus" ? 1.12f : 1.0f;
-            const float bpmFactor = static_cast<float>(song_.Tempo.BpmAt(s.StartBar * 4.0) / startBpm);
+            const float bpmFactor = static_cast<float>(song_.Tempo.BpmAt(s.StartBeat) / startBpm);
             const float speed = base * factor * (tier_ >= 1 ? std::sqrt(bpmFactor) : 1.0f);
-            const double b0 = s.StartBar * 4.0;
+            const double b0 = s.StartBeat;
             const double b1 = b0 + (speed == previous ? 0 : 2);
             events_.push_back({track, 0, Speed, b0, b1, previous, speed, E(Ease::InOutSine), 0, 1, -1});
             previous = speed;
@@ -186,6 +186,40 @@ private:
         return -1;
     }
 
+    // Where a musical event sits: its bar, its place in the bar, its section.
+    struct Place {
+        const ContentBuilder::Section* Of = nullptr;  // its section
+        int Bar = 0;
+        double InBar = 0, BarBeats = 4;
+        bool Downbeat = false, OnBeat = false, OnEighth = false;
+        bool Chorus = false, Calm = false;
+        bool Fill = false;  // the snare run that rises into a chorus
+    };
+
+    Place PlaceOf(const MusicEvent& e) const {
+        Place p;
+        p.Of = &song_.Sections[static_cast<std::size_t>(e.Section)];
+        p.Bar = song_.BarAt(e.Beat);
+        p.InBar = e.Beat - song_.BarBeat(p.Bar);
+        p.BarBeats = song_.BarLength(p.Bar);
+        const auto whole = [](double x, double slack) { return std::abs(x - std::round(x)) < slack; };
+        p.Downbeat = p.InBar < 1e-6;
+        p.OnBeat = whole(p.InBar, 1e-6);
+        p.OnEighth = whole(p.InBar * 2, 0.1);  // swung eighths count
+        p.Chorus = p.Of->Name == "chorus";
+        p.Calm = !p.Of->Drums;
+        const auto next = static_cast<std::size_t>(e.Section) + 1;
+        p.Fill = e.Kind == Part::Snare && p.Bar == p.Of->StartBar + p.Of->Bars - 1 && next < song_.Sections.size() &&
+                 song_.Sections[next].Name == "chorus" && p.InBar >= p.BarBeats - 2 - 1e-6 && e.Velocity < 0.95f;
+        return p;
+    }
+
+    // The pair of lanes a hat or arp stream runs on, changing with every two-bar phrase.
+    std::pair<int, int> StreamLanes(int bar) const {
+        static constexpr std::pair<int, int> kPairs[4] = {{1, 2}, {2, 3}, {1, 2}, {0, 1}};
+        return kPairs[static_cast<std::size_t>((bar / 2) % 4)];
+    }
+
     void SongNotes() {
         static constexpr double kMinGap[5] = {2.0, 1.0, 0.5, 0.25, 0.125};
         const double minGap = kMinGap[tier_];
@@ -204,13 +238,24 @@ private:
             taken[note.Beat]++;
         };
         const bool doubles = tier_ >= 3;
-        int kickLane = 0, snareLane = 3, hatLane = 1, arpLane = 0;
+        int kickLane = 0, snareLane = 3, streamStep = 0;
+        // A stream note on the phrase's lane pair, alternating; another lane when both are held.
+        const auto stream = [&](double beat, int bar, int type, int attribute) {
+            const auto [a, b] = StreamLanes(bar);
+            int lane = (streamStep++ % 2) ? b : a;
+            if (!LaneFree(lane, beat) || (lane == lastLane_ && beat - lastBeat_ < 0.3)) lane = lane == a ? b : a;
+            if (!LaneFree(lane, beat)) lane = PickLane(lane, beat, 0);
+            if (lane < 0) return;
+            Note note{lane, type, beat};
+            note.Attribute = attribute;
+            place(note);
+        };
         for (const MusicEvent& e : song_.Events) {
-            const Section& s = song_.Sections[static_cast<std::size_t>(e.Section)];
-            const double inBar = std::fmod(e.Beat, 4.0);
-            const bool chorus = s.Name == "chorus";
+            const Place at = PlaceOf(e);
+            const Section& s = *at.Of;
             switch (e.Kind) {
                 case Part::Crash:
+                    // The drop: a double flick from the harder charts on, a flick in Parallel.
                     if (tier_ >= 2 && canPlace(e.Beat, false) && canPlace(e.Beat + 0.5, false)) {
                         if (AddDFlick(e.Beat, random_.Range(0, 3))) {
                             taken[e.Beat]++;
@@ -222,9 +267,11 @@ private:
                     }
                     break;
                 case Part::Kick: {
-                    if (tier_ == 0 && !(inBar == 0 || inBar == 2)) break;
-                    if (tier_ <= 1 && inBar != std::floor(inBar)) break;
-                    if (!canPlace(e.Beat, doubles && inBar == 0)) break;
+                    if (tier_ == 0 && !(at.Downbeat || std::abs(at.InBar - 2) < 1e-6)) break;
+                    if (tier_ <= 1 && !at.OnBeat) break;
+                    if (tier_ == 2 && !at.OnEighth) break;
+                    // Jumps on the accents: the downbeats of the hard charts' choruses take two notes.
+                    if (!canPlace(e.Beat, doubles && at.Downbeat && (at.Chorus || tier_ >= 4))) break;
                     const int lane = PickLane(kickLane, e.Beat, minGap);
                     if (lane < 0) break;
                     kickLane = kickLane == 0 ? 1 : 0;
@@ -232,33 +279,44 @@ private:
                     break;
                 }
                 case Part::Snare: {
-                    if (e.Velocity < 0.5f && tier_ < 3) break;  // ghosts and fills are for the hard charts
+                    if (at.Fill) {
+                        // The riser into a chorus: Rhythm flicks its last note, the hard charts run
+                        // up it as drags (eighths in Havoc, every note in Error) into a flick.
+                        const bool last = at.InBar >= at.BarBeats - 0.25 - 1e-6;
+                        if (tier_ < 2 || (tier_ == 2 && !last) || (tier_ == 3 && !last && !at.OnEighth)) break;
+                        if (!canPlace(e.Beat, false)) break;
+                        if (last) {
+                            const int lane = PickLane(snareLane, e.Beat, minGap);
+                            if (lane >= 0) place({lane, Flick, e.Beat});
+                        } else {
+                            stream(e.Beat, at.Bar, Drag, 0);
+                        }
+                        break;
+                    }
+                    if (e.Velocity < 0.5f && tier_ < 3) break;  // ghost notes are for the hard charts
                     if (tier_ == 0 && e.Velocity < 0.8f) break;
-                    if (!canPlace(e.Beat, doubles)) break;
+                    if (!canPlace(e.Beat, doubles && at.Chorus && e.Velocity >= 0.8f)) break;
                     const int lane = PickLane(snareLane, e.Beat, minGap);
                     if (lane < 0) break;
                     snareLane = snareLane == 3 ? 2 : 3;
-                    const bool flick = (tier_ >= 2 && chorus && inBar == 3) || (tier_ >= 3 && e.Velocity < 0.8f && e.Velocity > 0.6f);
+                    const bool flick = (tier_ >= 2 && at.Chorus && at.InBar >= at.BarBeats - 1 - 1e-6 && at.OnBeat) ||
+                                       (tier_ >= 3 && e.Velocity < 0.8f && e.Velocity > 0.6f);
                     place({lane, flick ? Flick : Click, e.Beat});
                     break;
                 }
                 case Part::Hat:
                 case Part::OpenHat: {
-                    const bool wanted = (tier_ >= 2 && !chorus && std::fmod(e.Beat * 2, 1.0) == 0 && inBar >= 2) || (tier_ >= 3 && chorus) ||
-                                        (tier_ >= 4);
+                    // Streams on the hats: the second half of each bar in Rhythm's verses, every
+                    // eighth from Havoc on (every hat in its choruses), and every hat in Error.
+                    const bool wanted = (tier_ == 2 && !at.Chorus && at.OnEighth && at.InBar >= at.BarBeats / 2 - 1e-6) ||
+                                        (tier_ == 3 && (at.OnEighth || at.Chorus)) || tier_ >= 4;
                     if (!wanted || !canPlace(e.Beat, false)) break;
-                    if (tier_ < 4 && std::fmod(e.Beat * 2, 1.0) != 0) break;  // sixteenths only in Error
-                    int lane = hatLane;
-                    if (!LaneFree(lane, e.Beat)) lane = PickLane(lane, e.Beat, 0);
-                    if (lane < 0) break;
-                    Note note{lane, Drag, e.Beat};
-                    if (tier_ >= 3 && std::fmod(e.Beat * 4, 2.0) == 1) note.Attribute = kNoHitSound;  // light off-beat drags
-                    place(note);
-                    if (random_.Chance(0.3)) hatLane = (hatLane + 1) % 4;
+                    // Off-beat drags are light: no hit sound of their own under the music's hats.
+                    stream(e.Beat, at.Bar, Drag, tier_ >= 3 && !at.OnEighth ? kNoHitSound : 0);
                     break;
                 }
                 case Part::Lead: {
-                    if (tier_ == 0 && std::fmod(e.Beat, 1.0) != 0) break;
+                    if (tier_ == 0 && !at.OnBeat) break;
                     if (!canPlace(e.Beat, doubles)) break;
                     const int lane = PickLane(LaneOfPitch(e.Pitch), e.Beat, minGap);
                     if (lane < 0) break;
@@ -266,11 +324,13 @@ private:
                     if (e.Length >= (tier_ == 0 ? 1.5 : 1.0) && e.Beat + e.Length < EndBeat()) {
                         note.Type = Hold;
                         note.Hold = e.Length - (tier_ >= 2 ? 0.25 : 0.5);
-                    } else if (tier_ >= 1 && e.Length <= 0.5 && tier_ >= 2 && random_.Chance(0.35)) {
+                    } else if (tier_ >= 2 && e.Length <= 0.5 && random_.Chance(0.35)) {
                         note.Type = Drag;
                     }
-                    // In the choruses of the hard charts some lead notes come down the middle lane.
-                    if (tier_ >= 2 && chorus && note.Type == Click && random_.Chance(0.2) && LaneFree(4, e.Beat)) {
+                    // In the choruses of the hard charts some lead notes come down the middle lane,
+                    // always alone at their moment.
+                    if (tier_ >= 2 && at.Chorus && note.Type == Click && random_.Chance(0.2) && LaneFree(4, e.Beat) &&
+                        taken.count(e.Beat) == 0) {
                         note.Track = 4;
                         note.Speed = 1.1f;
                     }
@@ -285,27 +345,38 @@ private:
                     }
                     break;
                 }
-                case Part::Chord:
-                    // Calm sections: easy charts hold the chords.
-                    if (tier_ <= 1 && !s.Drums && inBar == 0 && e.Length >= 4 && e.Beat + 3 < EndBeat() && canPlace(e.Beat, false)) {
+                case Part::Chord: {
+                    // Holds on the pads of the calm sections: a long one in the easy charts, a bar
+                    // held on an outer lane under the arpeggio in the hard ones.
+                    if (!at.Calm || !at.Downbeat || e.Length < at.BarBeats - 1e-6 || e.Beat + at.BarBeats > EndBeat()) break;
+                    if (tier_ <= 1 && canPlace(e.Beat, false)) {
                         const int lane = PickLane(LaneOfPitch(e.Pitch + 12), e.Beat, minGap);
-                        if (lane >= 0) place({lane, Hold, e.Beat, tier_ == 0 ? 2.0 : 3.0});
+                        if (lane >= 0) place({lane, Hold, e.Beat, tier_ == 0 ? std::min(2.0, at.BarBeats - 1) : at.BarBeats - 1});
+                    } else if (tier_ >= 3 && canPlace(e.Beat, true)) {
+                        const int lane = at.Bar % 2 ? 3 : 0;
+                        if (LaneFree(lane, e.Beat)) place({lane, Hold, e.Beat, at.BarBeats - 0.5});
                     }
                     break;
-                case Part::Arp:
-                    if (tier_ >= 3 && s.Name == "break" && std::fmod(e.Beat, tier_ >= 4 ? 0.25 : 0.5) == 0 && canPlace(e.Beat, false)) {
-                        arpLane = (arpLane + 1) % 4;
-                        const int lane = PickLane(arpLane, e.Beat, 0);
-                        if (lane >= 0) place({lane, Drag, e.Beat});
-                    } else if (tier_ <= 2 && s.Name == "break" && std::fmod(e.Beat, 2.0) == 0 && canPlace(e.Beat, false)) {
+                }
+                case Part::Arp: {
+                    const bool calm = s.Name == "break" || s.Name == "intro";
+                    const double grid = tier_ >= 4 ? 0.25 : 0.5;
+                    if (tier_ >= 3 && (calm || (tier_ >= 4 && at.Chorus)) && std::fmod(at.InBar, grid) < 1e-6 && canPlace(e.Beat, false)) {
+                        stream(e.Beat, at.Bar, Drag, 0);
+                    } else if (tier_ <= 2 && s.Name == "break" && std::fmod(at.InBar, 2.0) < 1e-6 && canPlace(e.Beat, false)) {
                         const int lane = PickLane(LaneOfPitch(e.Pitch - 12), e.Beat, minGap);
                         if (lane >= 0) place({lane, Click, e.Beat});
                     }
                     break;
+                }
                 case Part::Bass:
-                    if (tier_ == 4 && s.Name == "verse" && std::fmod(e.Beat, 1.0) == 0.5 && canPlace(e.Beat, false)) {
+                    // Error follows the bass line through the verses; Havoc takes the outro's bass.
+                    if (tier_ == 4 && s.Name == "verse" && !at.OnBeat && canPlace(e.Beat, false)) {
                         const int lane = PickLane(0, e.Beat, minGap);
                         if (lane >= 0) place({lane, Drag, e.Beat});
+                    } else if (tier_ >= 3 && s.Name == "outro" && at.OnBeat && canPlace(e.Beat, false)) {
+                        const int lane = PickLane(LaneOfPitch(e.Pitch + 24), e.Beat, minGap);
+                        if (lane >= 0) place({lane, Click, e.Beat});
                     }
                     break;
             }
@@ -340,10 +411,10 @@ private:
         int lesson = 0;
         for (const Section& s : song_.Sections) {
             if (s.Name != "lesson") continue;
-            const double b0 = s.StartBar * 4.0;
+            const double b0 = s.StartBeat;
             const double step = tier_ == 0 ? 2.0 : tier_ == 1 ? 1.0 : 0.5;
             const int kind = lesson % 6;
-            for (double beat = b0; beat < b0 + s.Bars * 4.0 - 0.01; beat += step) {
+            for (double beat = b0; beat < s.EndBeat - 0.01; beat += step) {
                 const int lane = static_cast<int>(std::lround((beat - b0) / step)) % 4;
                 // Havoc pairs the taps: a second note on the opposite side every other beat.
                 if (tier_ >= 3 && (kind == 0 || kind == 5) && std::fmod(beat - b0, 2.0) == 0) Add({(lane + 2) % 4, Click, beat});
@@ -364,27 +435,38 @@ private:
         }
     }
 
-    // Sections bring the tracks to life in the harder charts: sway, turn, breathe, pulse.
+    // The tracks dance to the song's phrases in the harder charts: the lanes sway in pairs by the
+    // bar through a chorus and pulse on its downbeats, gather during the riser and spring apart on
+    // the drop, lean through the verses, and stretch and dim while a break holds its breath.
     void Motion() {
         if (tier_ < 2 || song_.Spec.Tutorial) return;
-        for (int lane = 0; lane < 4; ++lane) tracks_[static_cast<std::size_t>(lane)].Layers = std::max(tracks_[static_cast<std::size_t>(lane)].Layers, 2);
+        const int layers = tier_ >= 3 ? 3 : 2;
+        for (int lane = 0; lane < 4; ++lane) tracks_[static_cast<std::size_t>(lane)].Layers = std::max(tracks_[static_cast<std::size_t>(lane)].Layers, layers);
         const float amount = tier_ >= 4 ? 1.6f : tier_ == 3 ? 1.0f : 0.6f;
-        for (const Section& s : song_.Sections) {
-            const double b0 = s.StartBar * 4.0, b1 = b0 + s.Bars * 4.0;
+        for (std::size_t si = 0; si < song_.Sections.size(); ++si) {
+            const Section& s = song_.Sections[si];
+            const double b0 = s.StartBeat, b1 = s.EndBeat;
+            const bool intoChorus = si + 1 < song_.Sections.size() && song_.Sections[si + 1].Name == "chorus";
             if (s.Name == "chorus") {
-                // Lanes sway in pairs, with the custom curve.
-                for (double beat = b0; beat + 4 <= b1; beat += 4) {
-                    const float side = std::fmod((beat - b0) / 4, 2.0) == 0 ? 1.0f : -1.0f;
+                // Lanes sway in pairs, one way in a phrase's first bar and back in its second.
+                for (int bar = s.StartBar; bar < s.StartBar + s.Bars; ++bar) {
+                    const double beat = song_.BarBeat(bar), half = song_.BarLength(bar) / 2;
+                    const float side = (bar - s.StartBar) % 2 == 0 ? 1.0f : -1.0f;
                     for (int lane = 0; lane < 4; ++lane) {
                         const float direction = lane < 2 ? side : -side;
-                        events_.push_back({lane, 1, MoveX, beat, beat + 2, 0, 0.5f * amount * direction, 0, 0, 1, 0});
-                        events_.push_back({lane, 1, MoveX, beat + 2, beat + 4, 0.5f * amount * direction, 0, 0, 0, 1, 1});
+                        events_.push_back({lane, 1, MoveX, beat, beat + half, 0, 0.5f * amount * direction, 0, 0, 1, 0});
+                        events_.push_back({lane, 1, MoveX, beat + half, beat + 2 * half, 0.5f * amount * direction, 0, 0, 0, 1, 1});
                     }
+                    // A pulse on every downbeat, with the kick.
+                    if (tier_ >= 3)
+                        for (int lane = 0; lane < 4; ++lane)
+                            events_.push_back({lane, 2, Scale, beat, beat + 1, 1.0f + 0.06f * amount, 1, E(Ease::OutQuad), 0, 1, -1});
                 }
-                // A turn of the whole field at the chorus start.
-                for (int lane = 0; lane < 4; ++lane)
-                    events_.push_back({lane, 1, RotateZ, b0, b0 + 2, 0, (lane - 1.5f) * -2.0f * amount, E(Ease::OutBack), 0, 1, -1}),
-                        events_.push_back({lane, 1, RotateZ, b1 - 2, b1, (lane - 1.5f) * -2.0f * amount, 0, E(Ease::InOutSine), 0, 1, -1});
+                // A turn of the whole field over the chorus, released at its end.
+                for (int lane = 0; lane < 4; ++lane) {
+                    events_.push_back({lane, 1, RotateZ, b0, b0 + 2, 0, (lane - 1.5f) * -2.0f * amount, E(Ease::OutBack), 0, 1, -1});
+                    events_.push_back({lane, 1, RotateZ, b1 - 2, b1, (lane - 1.5f) * -2.0f * amount, 0, E(Ease::InOutSine), 0, 1, -1});
+                }
             } else if (s.Name == "break") {
                 // The lanes stretch and dim while the song holds its breath.
                 for (int lane = 0; lane < 4; ++lane) {
@@ -395,20 +477,32 @@ private:
                     events_.push_back({lane, 1, MoveZ, b0, b1, 0, 0, 0, 0, 1, -1});
                 }
             } else if (s.Name == "verse" && tier_ >= 3) {
-                // Outer lanes lean in and out on every other bar.
-                for (double beat = b0; beat + 8 <= b1; beat += 8)
+                // Outer lanes lean in and out over every two-bar phrase.
+                for (int bar = s.StartBar; bar + 1 < s.StartBar + s.Bars; bar += 2) {
+                    const double beat = song_.BarBeat(bar), mid = song_.BarBeat(bar + 1), end = song_.BarBeat(bar + 2);
                     for (const int lane : {0, 3}) {
                         const float lean = lane == 0 ? 6.0f : -6.0f;
-                        events_.push_back({lane, 1, RotateY, beat, beat + 4, 0, lean * amount, E(Ease::InOutQuad), 0, 1, -1});
-                        events_.push_back({lane, 1, RotateY, beat + 4, beat + 8, lean * amount, 0, E(Ease::InOutQuad), 0, 1, -1});
+                        events_.push_back({lane, 1, RotateY, beat, mid, 0, lean * amount, E(Ease::InOutQuad), 0, 1, -1});
+                        events_.push_back({lane, 1, RotateY, mid, end, lean * amount, 0, E(Ease::InOutQuad), 0, 1, -1});
                     }
+                }
+            }
+            // The riser: the lanes gather towards the middle through the fill and spring back out
+            // on the drop.
+            if (intoChorus && tier_ >= 3 && s.Bars > 0) {
+                const double fill = std::max(b0, b1 - 2), release = b1 + 1;
+                for (int lane = 0; lane < 4; ++lane) {
+                    const float in = -kLaneX[lane] * 0.22f * amount;
+                    events_.push_back({lane, 2, MoveX, fill, b1, 0, in, E(Ease::InCubic), 0, 1, -1});
+                    events_.push_back({lane, 2, MoveX, b1, release, in, 0, E(Ease::OutBack), 0, 1, -1});
+                }
             }
         }
         if (tier_ >= 4) {
             // Error: the judgement line dips with every downbeat of the final chorus, a short range of a curve.
             const Section& last = *std::find_if(song_.Sections.rbegin(), song_.Sections.rend(), [](const Section& s) { return s.Name == "chorus"; });
             for (int bar = 0; bar < last.Bars; ++bar) {
-                const double beat = (last.StartBar + bar) * 4.0;
+                const double beat = song_.BarBeat(last.StartBar + bar);
                 for (int lane = 0; lane < 4; ++lane)
                     events_.push_back({lane, 1, MoveY, beat, beat + 1, -0.35f, 0, E(Ease::OutElastic), 0.1f, 1, -1});
             }
@@ -423,9 +517,14 @@ private:
         if (song_.Spec.Tutorial || tier_ == 0) return;
         float previousFov = 60;
         for (const Section& s : song_.Sections) {
-            const double b0 = s.StartBar * 4.0, b1 = b0 + s.Bars * 4.0;
+            const double b0 = s.StartBeat, b1 = s.EndBeat;
             const float fov = s.Name == "chorus" ? 64.0f : s.Name == "break" ? 56.0f : 60.0f;
-            if (fov != previousFov) Cam(6, std::max(0.0, b0 - 1), b0 + 1, previousFov, fov, E(Ease::InOutCubic));
+            if (tier_ >= 3 && s.Name == "chorus") {
+                // The drop punches in: the view jumps wide on the crash and settles.
+                Cam(6, b0, b0 + 1, 70, fov, E(Ease::OutCubic));
+            } else if (fov != previousFov) {
+                Cam(6, std::max(0.0, b0 - 1), b0 + 1, previousFov, fov, E(Ease::InOutCubic));
+            }
             previousFov = fov;
             const float roll = tier_ >= 4 ? 4.0f : 2.0f;
             if (tier_ >= 2 && s.Name == "chorus") {

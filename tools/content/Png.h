@@ -1,6 +1,7 @@
 #pragma once
-// A small PNG writer (8-bit RGB or RGBA) with its own deflate (fixed Huffman codes and a hashed
-// LZ77 search), so the content builder needs no image library.
+// A small PNG writer (8-bit RGB or RGBA) with its own deflate (a hashed LZ77 search and a
+// Huffman code of its own per block) and a filter chosen per row, so the content builder needs no
+// image library.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,7 @@ struct Picture {
     const float* At(int x, int y) const { return &Rgba[(static_cast<std::size_t>(y) * Width + x) * 4]; }
 };
 
-// zlib stream of `data` (deflate with fixed codes).
+// zlib stream of `data`.
 std::string Deflate(const std::vector<std::uint8_t>& data);
 // Writes the picture as PNG; `alpha` keeps the alpha channel, else RGB. Throws on I/O failure.
 void WritePng(const std::filesystem::path& file, const Picture& picture, bool alpha);

@@ -1,7 +1,10 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
@@ -88,22 +91,26 @@ std::vector<Section> Form(const SongSpec& spec) {
     return sections;
 }
 
+// Eighths in a bar of `beats` beats.
+int Eighths(double beats) { return static_cast<int>(std::lround(beats * 2)); }
+
 struct MotifNote {
-    int Slot;  // eighths within two bars
+    int Slot;  // eighths within a two-bar phrase
     int Length;
     int Step;  // melodic offset in scale degrees from the phrase's centre
 };
 
-std::vector<MotifNote> MakeMotif(Random& random, double density) {
+// A two-bar phrase of `slots` eighths whose second bar starts at `secondBar`.
+std::vector<MotifNote> MakeMotif(Random& random, double density, int slots, int secondBar) {
     std::vector<int> onsets{0};
-    for (int slot = 1; slot < 15; ++slot) {
-        const double p = (slot % 2 == 0 ? 0.55 : 0.28) * density + (slot == 8 ? 0.3 : 0.0);
+    for (int slot = 1; slot < slots - 1; ++slot) {
+        const double p = (slot % 2 == 0 ? 0.55 : 0.28) * density + (slot == secondBar ? 0.3 : 0.0);
         if (random.Chance(p)) onsets.push_back(slot);
     }
     std::vector<MotifNote> motif;
     int step = random.Range(0, 4);
     for (std::size_t i = 0; i < onsets.size(); ++i) {
-        const int next = i + 1 < onsets.size() ? onsets[i + 1] : 16;
+        const int next = i + 1 < onsets.size() ? onsets[i + 1] : slots;
         const int length = std::min(next - onsets[i], i + 1 == onsets.size() ? 4 : 3);
         step = std::clamp(step + random.Range(-2, 2), -1, 7);
         motif.push_back({onsets[i], length, step});
@@ -111,15 +118,45 @@ std::vector<MotifNote> MakeMotif(Random& random, double density) {
     return motif;
 }
 
-void AddDrums(std::vector<MusicEvent>& events, const SongSpec& spec, const Section& s, int sectionIndex, int bar, bool lastBar,
+// One bar of drums starting at beat `b0`, `beats` long.
+void AddDrums(std::vector<MusicEvent>& events, const SongSpec& spec, const Section& s, int sectionIndex, double b0, double beats, bool lastBar,
               bool nextIsBig) {
-    const double b0 = bar * 4.0;
     const auto hit = [&](Part part, double beat, float velocity) {
         events.push_back({part, b0 + beat, 0.25, 0, velocity, sectionIndex});
     };
     const std::string& style = spec.Style;
     const float e = s.Energy;
-    if (style == "house") {
+    const int eighths = Eighths(beats);
+    if (eighths != 8) {
+        // Odd and short meters: kicks open the bar's groups, snares answer, hats on every eighth.
+        const bool floor = style == "house" || style == "trance";
+        if (floor) {
+            for (int k = 0; k < eighths; k += 2) hit(Part::Kick, k * 0.5, 1.0f);
+            for (int k = 1; k < eighths; k += 2) hit(Part::OpenHat, k * 0.5, 0.55f);
+            hit(Part::Snare, 1, 0.8f);
+            if (eighths >= 6) hit(Part::Snare, eighths == 7 ? 2.5 : eighths == 10 ? 3 : 2, 0.8f);
+        } else {
+            hit(Part::Kick, 0, 1.0f);
+            if (eighths == 6) {  // three: the waltz's one, with a push in the busier styles
+                if (style != "chill" && style != "pop") hit(Part::Kick, 1.5, 0.75f);
+                hit(Part::Snare, 1, style == "pop" || style == "chill" ? 0.55f : 0.85f);
+                hit(Part::Snare, 2, style == "pop" || style == "chill" ? 0.6f : 0.85f);
+            } else if (eighths == 7) {  // seven eighths as 2 + 2 + 3
+                hit(Part::Snare, 1, 0.9f);
+                hit(Part::Kick, 2, 0.9f);
+                if (e > 0.7f) hit(Part::Kick, 2.5, 0.7f);
+                hit(Part::Snare, 3, 0.55f);
+            } else {  // five as 3 + 2
+                hit(Part::Snare, 1.5, 0.85f);
+                hit(Part::Kick, 3, 0.95f);
+                hit(Part::Snare, 4, 0.85f);
+                if (e > 0.7f) hit(Part::Kick, 2.5, 0.65f);
+            }
+            for (int k = 0; k < eighths; ++k) hit(style == "drive" && k == eighths - 1 ? Part::OpenHat : Part::Hat, k * 0.5, k % 2 ? 0.25f : 0.4f);
+            if (style == "break")
+                for (int k = 0; k < eighths; ++k) hit(Part::Hat, k * 0.5 + 0.25, 0.2f);
+        }
+    } else if (style == "house") {
         for (int beat = 0; beat < 4; ++beat) hit(Part::Kick, beat, 1.0f);
         hit(Part::Snare, 1, 0.8f);
         hit(Part::Snare, 3, 0.8f);
@@ -127,6 +164,16 @@ void AddDrums(std::vector<MusicEvent>& events, const SongSpec& spec, const Secti
         if (e > 0.8f)
             for (int k = 0; k < 16; ++k)
                 if (k % 2 == 1) hit(Part::Hat, k * 0.25 + 0.0, 0.35f);
+    } else if (style == "trance") {
+        for (int beat = 0; beat < 4; ++beat) hit(Part::Kick, beat, 1.0f);
+        if (e > 0.5f) {
+            hit(Part::Snare, 1, 0.75f);
+            hit(Part::Snare, 3, 0.75f);
+        }
+        for (int beat = 0; beat < 4; ++beat) hit(Part::OpenHat, beat + 0.5, 0.5f);
+        if (e > 0.8f)
+            for (int k = 0; k < 16; ++k)
+                if (k % 2 == 1) hit(Part::Hat, k * 0.25, k % 4 == 3 ? 0.3f : 0.22f);
     } else if (style == "break") {
         hit(Part::Kick, 0, 1.0f);
         if (e > 0.6f) hit(Part::Kick, 0.75, 0.7f);
@@ -148,6 +195,8 @@ void AddDrums(std::vector<MusicEvent>& events, const SongSpec& spec, const Secti
         hit(Part::Snare, 1, 0.9f);
         hit(Part::Snare, 3, 0.9f);
         for (int k = 0; k < 8; ++k) hit(k == 7 ? Part::OpenHat : Part::Hat, k * 0.5, 0.4f);
+        if (e > 0.9f)  // the last chorus drives on sixteenths
+            for (int k = 0; k < 7; ++k) hit(Part::Hat, k * 0.5 + 0.25, 0.18f);
     } else {  // pop
         hit(Part::Kick, 0, 1.0f);
         if (e > 0.7f) hit(Part::Kick, 1.5, 0.7f);
@@ -155,10 +204,37 @@ void AddDrums(std::vector<MusicEvent>& events, const SongSpec& spec, const Secti
         hit(Part::Snare, 1, 0.85f);
         hit(Part::Snare, 3, 0.85f);
         for (int k = 0; k < 8; ++k) hit(Part::Hat, k * 0.5, k % 2 ? 0.25f : 0.4f);
+        if (e > 0.8f)  // choruses lift on soft sixteenths
+            for (int k = 0; k < 8; ++k) hit(Part::Hat, k * 0.5 + 0.25, 0.15f);
     }
-    if (lastBar && nextIsBig) {  // a fill into the next section
-        for (int k = 0; k < 8; ++k) hit(Part::Snare, 2.0 + k * 0.25, 0.35f + 0.08f * static_cast<float>(k));
+    if (lastBar && nextIsBig) {  // a fill into the next section: the riser the charts flick on
+        for (int k = 0; k < 8; ++k) hit(Part::Snare, beats - 2.0 + k * 0.25, 0.35f + 0.08f * static_cast<float>(k));
     }
+}
+
+// One bar of bass: (onset, length) in beats.
+std::vector<std::pair<double, double>> BassPattern(const std::string& style, double beats, bool drums) {
+    std::vector<std::pair<double, double>> pattern;
+    const int eighths = Eighths(beats);
+    if (!drums && style != "chill") return {{0, beats - 0.2}};
+    if (style == "house") {
+        for (int k = 1; k < eighths; k += 2) pattern.push_back({k * 0.5, 0.4});
+    } else if (style == "trance") {
+        for (double beat = 0; beat < beats - 0.01; beat += 1)
+            for (const double off : {0.25, 0.5, 0.75})
+                if (beat + off < beats) pattern.push_back({beat + off, 0.2});
+    } else if (style == "break") {
+        if (eighths == 8) pattern = {{0, 0.6}, {0.75, 0.5}, {1.5, 0.5}, {2.5, 0.6}, {3.25, 0.5}};
+        else
+            for (int k = 0; k < eighths; k += 2) pattern.push_back({k * 0.5, 0.6}), pattern.push_back({k * 0.5 + 0.75, 0.2});
+    } else if (style == "chill") {
+        if (eighths == 8) pattern = {{0, 1.5}, {2, 1.4}, {3.5, 0.45}};
+        else pattern = {{0, std::min(1.9, beats - 0.6)}, {beats - 0.5, 0.45}};
+    } else {
+        for (int k = 0; k < eighths; ++k) pattern.push_back({k * 0.5, 0.42});
+    }
+    pattern.erase(std::remove_if(pattern.begin(), pattern.end(), [&](const auto& p) { return p.first >= beats - 0.01; }), pattern.end());
+    return pattern;
 }
 
 }  // namespace
@@ -184,52 +260,66 @@ double TempoMap::BpmAt(double beat) const {
     return bpm;
 }
 
+int Song::BarAt(double beat) const {
+    const auto after = std::upper_bound(BarStarts.begin(), BarStarts.end(), beat + 1e-9);
+    return std::clamp(static_cast<int>(after - BarStarts.begin()) - 1, 0, std::max(0, static_cast<int>(BarStarts.size()) - 2));
+}
+
 Song Compose(const SongSpec& spec) {
     Song song;
     song.Spec = spec;
     song.Tempo = TempoMap(spec.Tempo);
     song.Sections = Form(spec);
+    song.BarStarts.push_back(0);
+    for (int bar = 0; bar < spec.Bars; ++bar) {
+        double beats = 4;
+        for (const MeterChange& change : spec.Meter)
+            if (change.Bar <= bar) beats = change.Beats;
+        song.BarStarts.push_back(song.BarStarts.back() + beats);
+    }
+    for (Section& s : song.Sections) {
+        s.StartBeat = song.BarBeat(s.StartBar);
+        s.EndBeat = song.BarBeat(s.StartBar + s.Bars);
+    }
     Random random(spec.Seed);
-    const double density = spec.Style == "chill" ? 0.7 : spec.Style == "drive" ? 1.15 : 1.0;
-    const std::vector<MotifNote> motifA = MakeMotif(random, density);
-    const std::vector<MotifNote> motifB = MakeMotif(random, density);
+    const double density = spec.Style == "chill" ? 0.7 : spec.Style == "drive" || spec.Style == "trance" ? 1.15 : 1.0;
+    // The melody's two motifs are written for the song's opening meter.
+    const int firstBar = Eighths(song.BarLength(0));
+    const std::vector<MotifNote> motifA = MakeMotif(random, density, 2 * firstBar, firstBar);
+    const std::vector<MotifNote> motifB = MakeMotif(random, density, 2 * firstBar, firstBar);
+    const bool trance = spec.Style == "trance";
     auto& events = song.Events;
     for (std::size_t si = 0; si < song.Sections.size(); ++si) {
         const Section& s = song.Sections[si];
         const int sectionIndex = static_cast<int>(si);
         const bool nextIsBig = si + 1 < song.Sections.size() && song.Sections[si + 1].Name == "chorus";
         if (s.Drums && (s.Name == "chorus" || (si > 0 && !song.Sections[si - 1].Drums)))
-            events.push_back({Part::Crash, s.StartBar * 4.0, 2, 0, 0.8f, sectionIndex});
+            events.push_back({Part::Crash, s.StartBeat, 2, 0, 0.8f, sectionIndex});
         for (int b = 0; b < s.Bars; ++b) {
             const int bar = s.StartBar + b;
-            const double b0 = bar * 4.0;
+            const double b0 = song.BarBeat(bar), beats = song.BarLength(bar);
             const bool seventh = spec.Style == "chill";
             const std::vector<int> tones = ChordTones(spec, bar, seventh);
             // Chords: sustained pads, or off-beat stabs in house.
             if (spec.Style == "house" && s.Drums) {
-                for (int k = 0; k < 4; ++k)
-                    for (const int tone : tones) events.push_back({Part::Chord, b0 + k + 0.5, 0.3, tone, 0.8f, sectionIndex});
+                for (double k = 0.5; k < beats; k += 1)
+                    for (const int tone : tones) events.push_back({Part::Chord, b0 + k, 0.3, tone, 0.8f, sectionIndex});
             } else {
-                for (const int tone : tones) events.push_back({Part::Chord, b0, 4, tone, s.Drums ? 0.8f : 1.0f, sectionIndex});
+                for (const int tone : tones) events.push_back({Part::Chord, b0, beats, tone, s.Drums ? 0.8f : 1.0f, sectionIndex});
             }
-            if (s.Drums) AddDrums(events, spec, s, sectionIndex, bar, b == s.Bars - 1, nextIsBig);
+            if (s.Drums) AddDrums(events, spec, s, sectionIndex, b0, beats, b == s.Bars - 1, nextIsBig);
             if (s.Bass) {
                 const int root = ScaleNote(spec, ChordDegree(spec, bar)) - 24 + (ScaleNote(spec, ChordDegree(spec, bar)) - 24 < 33 ? 12 : 0);
-                std::vector<std::pair<double, double>> pattern;
-                if (spec.Style == "house") pattern = {{0.5, 0.4}, {1.5, 0.4}, {2.5, 0.4}, {3.5, 0.4}};
-                else if (spec.Style == "break") pattern = {{0, 0.6}, {0.75, 0.5}, {1.5, 0.5}, {2.5, 0.6}, {3.25, 0.5}};
-                else if (spec.Style == "chill") pattern = {{0, 1.5}, {2, 1.4}, {3.5, 0.45}};
-                else if (!s.Drums) pattern = {{0, 3.8}};
-                else for (int k = 0; k < 8; ++k) pattern.push_back({k * 0.5, 0.42});
+                const auto pattern = BassPattern(spec.Style, beats, s.Drums);
                 for (std::size_t k = 0; k < pattern.size(); ++k) {
-                    const bool octave = spec.Style == "drive" && k % 2 == 1;
+                    const bool octave = (spec.Style == "drive" && k % 2 == 1) || (trance && std::fmod(pattern[k].first, 1.0) == 0.75);
                     events.push_back({Part::Bass, b0 + pattern[k].first, pattern[k].second, root + (octave ? 12 : 0),
                                       (pattern[k].first == std::floor(pattern[k].first)) ? 1.0f : 0.8f, sectionIndex});
                 }
             }
-            if (s.Arp) {
+            if (s.Arp || (trance && s.Name == "chorus")) {
                 const double step = spec.Style == "chill" ? 0.5 : 0.25;
-                const int count = static_cast<int>(4 / step);
+                const int count = static_cast<int>(std::lround(beats / step));
                 for (int k = 0; k < count; ++k) {
                     const int tone = tones[static_cast<std::size_t>(k) % tones.size()] + 12 + ((k / static_cast<int>(tones.size())) % 2) * 12;
                     events.push_back({Part::Arp, b0 + k * step, step * 0.9, tone, k % 4 == 0 ? 1.0f : 0.7f, sectionIndex});
@@ -241,10 +331,12 @@ Song Compose(const SongSpec& spec) {
                 const bool variant = phrase % 4 == 3;
                 const auto& motif = variant ? motifB : motifA;
                 const int bar0 = s.StartBar + phrase * 2;
+                const int first = Eighths(song.BarLength(bar0));
+                const int slots = first + (bar0 + 1 < s.StartBar + s.Bars ? Eighths(song.BarLength(bar0 + 1)) : 0);
                 for (std::size_t n = 0; n < motif.size(); ++n) {
                     const MotifNote& m = motif[n];
-                    const int bar = bar0 + m.Slot / 8;
-                    if (bar >= s.StartBar + s.Bars) break;
+                    if (m.Slot >= slots) break;
+                    const int bar = m.Slot < first ? bar0 : bar0 + 1;
                     int degree = ChordDegree(spec, bar) % 7 + m.Step + 7;
                     if (phrase % 2 == 1 && n + 2 >= motif.size()) degree -= 1 + static_cast<int>(n % 2);  // answer ending
                     int pitch = ScaleNote(spec, degree);
@@ -262,13 +354,14 @@ Song Compose(const SongSpec& spec) {
                     }
                     while (pitch < spec.Root + 7) pitch += 12;
                     while (pitch > spec.Root + 26) pitch -= 12;
-                    events.push_back({Part::Lead, bar0 * 4.0 + m.Slot * 0.5, m.Length * 0.5, pitch, m.Slot % 4 == 0 ? 1.0f : 0.8f, static_cast<int>(si)});
+                    const double length = std::min(m.Length, slots - m.Slot) * 0.5;
+                    events.push_back({Part::Lead, song.BarBeat(bar0) + m.Slot * 0.5, length, pitch, m.Slot % 4 == 0 ? 1.0f : 0.8f, static_cast<int>(si)});
                 }
             }
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const MusicEvent& a, const MusicEvent& b) { return a.Beat < b.Beat; });
-    song.LengthBeats = spec.Bars * 4.0;
+    song.LengthBeats = song.BarBeat(spec.Bars);
     song.LengthSeconds = song.Tempo.Time(song.LengthBeats) + 2.5;
     return song;
 }
@@ -445,8 +538,14 @@ std::vector<float> Render(const Song& song, int rate) {
     pad.Release = style == "house" ? 0.12 : 0.6;
     pad.Cutoff = style == "chill" ? 1300 : 2000;
     pad.CutoffEnvelope = style == "house" ? 2500 : 300;
-    pad.Detune = 9;
+    pad.Detune = style == "trance" ? 16 : 9;
     pad.Gain = style == "house" ? 0.09f : 0.065f;
+    if (style == "trance") {  // a wide, bright saw pad that swells in
+        pad.Attack = 0.25;
+        pad.Cutoff = 2800;
+        pad.CutoffEnvelope = 900;
+        pad.Gain = 0.06f;
+    }
     pad.SendAmount = 0.5f;
     Tone bass;
     bass.Attack = 0.005;
@@ -457,6 +556,13 @@ std::vector<float> Render(const Song& song, int rate) {
     bass.CutoffEnvelope = style == "chill" ? 200 : 900;
     bass.Shape = style == "chill" ? 2 : 0;
     bass.Gain = 0.42f;
+    if (style == "trance") {  // short rolling notes that open a little on each hit
+        bass.Decay = 0.08;
+        bass.Sustain = 0.4;
+        bass.Cutoff = 420;
+        bass.CutoffEnvelope = 1400;
+        bass.Gain = 0.38f;
+    }
     bass.SendAmount = 0.02f;
     Tone melody;
     melody.Attack = 0.012;
@@ -465,8 +571,8 @@ std::vector<float> Render(const Song& song, int rate) {
     melody.Release = 0.18;
     melody.Cutoff = style == "chill" ? 2600 : 3800;
     melody.CutoffEnvelope = 1500;
-    melody.Shape = style == "chill" ? 2 : style == "drive" ? 0 : 1;
-    melody.Detune = style == "drive" ? 7 : 0;
+    melody.Shape = style == "chill" ? 2 : style == "drive" || style == "trance" ? 0 : 1;
+    melody.Detune = style == "drive" ? 7 : style == "trance" ? 12 : 0;
     melody.Vibrato = 0.12;
     melody.Gain = style == "chill" ? 0.22f : 0.13f;
     melody.SendAmount = 0.35f;
@@ -479,6 +585,7 @@ std::vector<float> Render(const Song& song, int rate) {
     pluck.CutoffEnvelope = 4000;
     pluck.Shape = 2;
     pluck.Gain = 0.11f;
+    if (style == "trance") pluck.Cutoff = 1900;
     pluck.SendAmount = 0.4f;
 
     int arpCount = 0;
@@ -560,6 +667,44 @@ void WriteOgg(const std::filesystem::path& file, const std::vector<float>& stere
     }
     sf_close(handle);
     if (written != frames) throw std::runtime_error("Short write to " + file.string());
+    FixOggSerial(file);
+}
+
+void FixOggSerial(const std::filesystem::path& file) {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The Ogg checksum: CRC-32 with the polynomial 0x04C11DB7, no reflection, starting at 0.
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    constexpr std::uint32_t kSerial = 0x544F5641;  // "TOVA"
+    for (std::size_t at = 0; at + 27 <= bytes.size();) {
+        if (bytes.compare(at, 4, "OggS") != 0) throw std::runtime_error(file.string() + " is not an Ogg stream");
+        const std::size_t segments = static_cast<std::uint8_t>(bytes[at + 26]);
+        std::size_t size = 27 + segments;
+        for (std::size_t k = 0; k < segments && at + 27 + k < bytes.size(); ++k) size += static_cast<std::uint8_t>(bytes[at + 27 + k]);
+        if (at + size > bytes.size()) throw std::runtime_error(file.string() + " ends inside an Ogg page");
+        for (int k = 0; k < 4; ++k) {
+            bytes[at + 14 + static_cast<std::size_t>(k)] = static_cast<char>((kSerial >> (8 * k)) & 0xFF);
+            bytes[at + 22 + static_cast<std::size_t>(k)] = 0;
+        }
+        std::uint32_t crc = 0;
+        for (std::size_t k = 0; k < size; ++k) crc = (crc << 8) ^ table[((crc >> 24) ^ static_cast<std::uint8_t>(bytes[at + k])) & 0xFF];
+        for (int k = 0; k < 4; ++k) bytes[at + 22 + static_cast<std::size_t>(k)] = static_cast<char>((crc >> (8 * k)) & 0xFF);
+        at += size;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("Cannot write " + file.string());
 }
 
 }  // namespace ContentBuilder

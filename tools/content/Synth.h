@@ -4,6 +4,7 @@
 // are rendered to stereo PCM. Charts are generated from the same events, so notes fall on what
 // the player hears.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,16 +41,24 @@ struct MusicEvent {
 };
 
 struct Section {
-    std::string Name;  // "intro", "verse", "chorus", "break", "outro"
+    std::string Name;  // "intro", "verse", "chorus", "break", "outro" ("lesson" in a tutorial)
     int StartBar = 0;
     int Bars = 0;
+    double StartBeat = 0, EndBeat = 0;
     bool Drums = false, Bass = false, Chords = true, Lead = false, Arp = false;
     float Energy = 0.5f;  // 0 … 1
 };
 
+// From `Bar` on, every bar lasts `Beats` beats (quarter notes): 4, 3, 5, or 3.5 for seven eighths.
+struct MeterChange {
+    int Bar = 0;
+    double Beats = 4;
+};
+
 struct SongSpec {
-    std::string Style = "pop";  // pop, house, break, chill, drive, waltz-free 4/4 only
+    std::string Style = "pop";  // pop, house, break, chill, drive, trance
     std::vector<TempoChange> Tempo{{0, 120}};
+    std::vector<MeterChange> Meter{{0, 4}};
     int Root = 57;  // MIDI note of the key's tonic
     bool Minor = false;
     std::vector<int> Progression{0, 4, 5, 3};  // scale degree of each bar's chord, cycled
@@ -63,8 +72,14 @@ struct Song {
     TempoMap Tempo{{{0, 120}}};
     std::vector<Section> Sections;
     std::vector<MusicEvent> Events;  // sorted by beat
+    std::vector<double> BarStarts;   // the beat each bar begins at, and the end of the last
     double LengthBeats = 0;          // last bar's end
     double LengthSeconds = 0;        // with the ringing tail
+
+    double BarBeat(int bar) const { return BarStarts[static_cast<std::size_t>(std::clamp(bar, 0, static_cast<int>(BarStarts.size()) - 1))]; }
+    double BarLength(int bar) const { return BarBeat(bar + 1) - BarBeat(bar); }
+    // The bar a beat falls in.
+    int BarAt(double beat) const;
 };
 
 Song Compose(const SongSpec& spec);
@@ -72,6 +87,9 @@ Song Compose(const SongSpec& spec);
 std::vector<float> Render(const Song& song, int rate);
 // Ogg Vorbis through libsndfile; quality 0 … 1. Throws on failure.
 void WriteOgg(const std::filesystem::path& file, const std::vector<float>& stereo, int rate, double quality);
+// libsndfile numbers each Ogg stream at random: give the file one fixed serial number (and the
+// pages their checksums again), so the same sound always makes the same file.
+void FixOggSerial(const std::filesystem::path& file);
 
 // Deterministic pseudo-random numbers (xorshift), the same on every machine.
 class Random {

@@ -4,8 +4,11 @@
 //
 //   tovami-content --source content --out build/content --work build/content-work
 //                  --chart-tool build/tools/tovami-chart [--build-id N] [--jobs N]
+//   tovami-content --measure FILE...     prints the loudness of sound files
+//   tovami-content --paint CATALOGUE ID OUT.png [WIDTH]   paints one cover
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +27,10 @@
 
 #include "Art.h"
 #include "ChartGen.h"
+#include "Covers.h"
 #include "HomeArt.h"
 #include "HudArt.h"
+#include "Loudness.h"
 #include "PixelArt.h"
 #include "SelectionArt.h"
 #include "UiArt.h"
@@ -47,9 +52,17 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kQuality = 0.3;
 constexpr const char* kAbbr[5] = {"EZ", "PL", "RY", "HC", "ER"};
+// Covers fill a 1080p screen; the small ones are for the level list's rows, the chapter cards for
+// the chapter panel.
+constexpr int kCoverWidth = 1920, kCoverHeight = 1080, kMiniWidth = 384, kMiniHeight = 216, kCardWidth = 960, kCardHeight = 540;
 // Part of the cache key of rendered songs and pictures: raise it when the synthesizer or the
 // picture code changes what they make.
-constexpr const char* kGeneratorVersion = "songs-4 pictures-3";
+constexpr const char* kGeneratorVersion = "songs-7 pictures-4";
+// Every song plays at one loudness under one true-peak ceiling. Hit sounds (their loudest 400 ms)
+// sit clearly under the music, so a stream of them does not drown it; interface sounds a little
+// under the hit sounds, as they play over the menu music.
+constexpr double kSongLufs = -14.0, kSongCeiling = -1.0;
+constexpr double kHitSoundLufs = -18.0, kInterfaceLufs = -20.0;
 
 struct Options {
     fs::path Source, Out, Work, ChartTool;
@@ -94,6 +107,64 @@ void Cached(const Options& options, const std::string& key, const fs::path& targ
     fs::copy_file(cached, target, fs::copy_options::overwrite_existing);
 }
 
+struct Measured {
+    std::string Name;
+    Loudness Value;
+};
+
+// What the songs of the build measured, for the report at the end.
+struct LoudnessLog {
+    std::mutex Mutex;
+    std::vector<Measured> Songs;
+    void Add(std::string name, const Loudness& value) {
+        const std::lock_guard lock(Mutex);
+        Songs.push_back({std::move(name), value});
+    }
+};
+
+// Masters a song and writes it. Vorbis moves peaks and takes a little loudness with the highest
+// frequencies: the decoded file is measured, and the song is made again with the difference
+// made up while it misses the target or a peak passes the ceiling.
+Loudness WriteSong(const fs::path& file, const std::vector<float>& mix) {
+    double target = kSongLufs, ceiling = kSongCeiling - 0.5;
+    Loudness decoded;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<float> master = mix;
+        Master(master, kRate, target, ceiling);
+        WriteOgg(file, master, kRate, kQuality);
+        int rate = 0;
+        const std::vector<float> samples = ReadStereo(file, rate);
+        decoded = Measure(samples, rate);
+        const bool peakOk = decoded.TruePeak <= kSongCeiling - 0.05;
+        if (peakOk && std::abs(decoded.Integrated - kSongLufs) <= 0.2) break;
+        if (!peakOk) ceiling -= decoded.TruePeak - kSongCeiling + 0.1;
+        target += kSongLufs - decoded.Integrated;
+    }
+    return decoded;
+}
+
+// A song from the cache (or rendered into it) with the loudness measured on its file, checked.
+template <class Render>
+Loudness CachedSong(const Options& options, const std::string& key, const fs::path& target, Render render) {
+    const fs::path measured = options.Work / "cache" / (key + ".loudness");
+    Cached(options, key, target, [&](const fs::path& file) {
+        const Loudness value = WriteSong(file, render());
+        WriteText(measured, std::to_string(value.Integrated) + " " + std::to_string(value.Momentary) + " " + std::to_string(value.TruePeak) + "\n");
+    });
+    Loudness value;
+    if (fs::exists(measured)) {
+        std::istringstream(ReadText(measured)) >> value.Integrated >> value.Momentary >> value.TruePeak;
+    } else {
+        int rate = 0;
+        const std::vector<float> samples = ReadStereo(target, rate);
+        value = Measure(samples, rate);
+    }
+    if (std::abs(value.Integrated - kSongLufs) > 0.5 || value.TruePeak > kSongCeiling)
+        throw std::runtime_error(target.string() + " measures " + Describe(value) + ", not " + std::to_string(kSongLufs) + " LUFS under " +
+                                 std::to_string(kSongCeiling) + " dBTP");
+    return value;
+}
+
 std::string Quote(const fs::path& path) {
     std::string text = "'";
     for (const char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -106,15 +177,25 @@ void Run(const std::string& command) {
 
 Colour ReadColour(const json& value) { return {value.at(0).get<float>(), value.at(1).get<float>(), value.at(2).get<float>()}; }
 
-ArtSpec ReadArt(const json& art, std::string title, std::string subtitle) {
-    ArtSpec spec;
-    spec.Top = ReadColour(art.at("top"));
-    spec.Bottom = ReadColour(art.at("bottom"));
-    spec.Accent = ReadColour(art.at("accent"));
-    spec.Motif = art.value("motif", "rings");
+CoverSpec ReadCover(const json& art) {
+    CoverSpec spec;
+    spec.Scene = art.at("scene").get<std::string>();
     spec.Seed = art.value("seed", 1u);
-    spec.Title = std::move(title);
-    spec.Subtitle = std::move(subtitle);
+    spec.Zenith = ReadColour(art.at("sky").at(0));
+    spec.Middle = ReadColour(art.at("sky").at(1));
+    spec.Horizon = ReadColour(art.at("sky").at(2));
+    spec.Light = ReadColour(art.at("light"));
+    spec.Accent = ReadColour(art.at("accent"));
+    return spec;
+}
+
+// The play backgrounds take the darkest and lightest of the sky.
+ArtSpec ReadSkin(const json& art) {
+    ArtSpec spec;
+    spec.Top = ReadColour(art.at("sky").at(2));
+    spec.Bottom = ReadColour(art.at("sky").at(0));
+    spec.Accent = ReadColour(art.at("light"));
+    spec.Seed = art.value("seed", 1u);
     return spec;
 }
 
@@ -125,6 +206,17 @@ SongSpec ReadSong(const json& song) {
     for (const auto& change : song.at("tempo")) spec.Tempo.push_back({change.at(0).get<double>(), change.at(1).get<double>()});
     spec.Root = song.value("root", 57);
     spec.Minor = song.value("minor", false);
+    if (song.contains("meter")) {
+        spec.Meter.clear();
+        // A number for one meter throughout, or [bar, beats] changes from bar 0.
+        if (song.at("meter").is_number()) spec.Meter.push_back({0, song.at("meter").get<double>()});
+        else
+            for (const auto& change : song.at("meter")) spec.Meter.push_back({change.at(0).get<int>(), change.at(1).get<double>()});
+        for (const MeterChange& change : spec.Meter)
+            if (change.Beats < 2 || change.Beats > 8 || change.Beats * 2 != std::floor(change.Beats * 2))
+                throw std::runtime_error("a meter of " + std::to_string(change.Beats) + " beats to the bar: bars of whole eighths from 2 to 8 beats");
+        if (spec.Meter.front().Bar != 0) throw std::runtime_error("the meter must start at bar 0");
+    }
     spec.Progression = song.at("progression").get<std::vector<int>>();
     spec.Bars = song.at("bars").get<int>();
     spec.Seed = song.value("seed", 1u);
@@ -159,24 +251,24 @@ struct ChartFile {
 };
 
 // One level: its song, pictures, charts and level data asset.
-std::vector<ChartFile> BuildLevel(const Options& options, const std::string& chapter, const json& level, std::mutex& logMutex) {
+std::vector<ChartFile> BuildLevel(const Options& options, const std::string& chapter, const json& level, LoudnessLog& log) {
     const std::string id = level.at("identifier").get<std::string>();
     const fs::path folder = options.Out / "Levels" / chapter / id;
     const Song song = Compose(ReadSong(level.at("song")));
     if (song.LengthSeconds < 60 || song.LengthSeconds > 150)
         throw std::runtime_error(id + ": the song lasts " + std::to_string(song.LengthSeconds) + " s, outside 60 to 150 s");
-    Cached(options, CacheKey(level.at("song").dump()), folder / "Music.ogg",
-           [&](const fs::path& file) { WriteOgg(file, Render(song, kRate), kRate, kQuality); });
+    const Loudness loudness = CachedSong(options, CacheKey(level.at("song").dump()), folder / "Music.ogg", [&] { return Render(song, kRate); });
+    log.Add(chapter + "/" + id, loudness);
 
-    const std::string title = level.at("musicName").get<std::string>();
-    const std::string artKey = CacheKey(level.at("art").dump() + title + level.value("composerName", ""));
+    const std::string artKey = CacheKey("cover " + level.at("art").dump());
     std::optional<Picture> picture;
     const auto draw = [&]() -> const Picture& {
-        if (!picture) picture = Illustration(1024, 576, ReadArt(level.at("art"), title, level.value("composerName", "")));
+        if (!picture) picture = Cover(kCoverWidth, kCoverHeight, ReadCover(level.at("art")));
         return *picture;
     };
     Cached(options, artKey, folder / "Illustration.png", [&](const fs::path& file) { WritePng(file, draw(), false); });
-    Cached(options, artKey + "-mini", folder / "Illustration_Mini.png", [&](const fs::path& file) { WritePng(file, Downscale(draw(), 256, 144), false); });
+    Cached(options, artKey + "-mini", folder / "Illustration_Mini.png",
+           [&](const fs::path& file) { WritePng(file, Downscale(draw(), kMiniWidth, kMiniHeight), false); });
 
     std::vector<ChartFile> charts;
     const int offered = level.at("levelHarder").get<int>();
@@ -210,7 +302,7 @@ std::vector<ChartFile> BuildLevel(const Options& options, const std::string& cha
     double previewStart = 0;
     for (const Section& s : song.Sections)
         if (s.Name == "chorus") {
-            previewStart = song.Tempo.Time(s.StartBar * 4.0);
+            previewStart = song.Tempo.Time(s.StartBeat);
             break;
         }
     data["previewTime"] = level.value("previewTime", std::vector<double>{previewStart, previewStart + 16});
@@ -229,12 +321,13 @@ std::vector<ChartFile> BuildLevel(const Options& options, const std::string& cha
     const TOVAMI::Data::LevelData check = TOVAMI::Data::LevelData::FromJson(data);
     WriteJson(folder / "LevelData.json", json{{"pathFather", chapter}, {"levelData", check.ToJson()}});
 
-    const std::lock_guard lock(logMutex);
-    std::printf("  %-14s %6.1f s  %s  %zu charts\n", id.c_str(), song.LengthSeconds, song.Spec.Style.c_str(), charts.size());
+    const std::lock_guard lock(log.Mutex);
+    std::printf("  %-14s %6.1f s  %-6s %zu charts  %s\n", id.c_str(), song.LengthSeconds, song.Spec.Style.c_str(), charts.size(),
+                Describe(loudness).c_str());
     return charts;
 }
 
-void BuildMusic(const Options& options) {
+void BuildMusic(const Options& options, LoudnessLog& log) {
     struct Piece {
         const char* Path;
         SongSpec Spec;
@@ -261,21 +354,52 @@ void BuildMusic(const Options& options) {
     for (const Piece& piece : pieces) {
         const std::string key = CacheKey(std::string(piece.Path) + piece.Spec.Style + std::to_string(piece.Spec.Tempo.front().Bpm) +
                                          std::to_string(piece.Spec.Bars) + std::to_string(piece.Spec.Seed));
-        Cached(options, key, options.Out / (std::string(piece.Path) + ".ogg"),
-               [&](const fs::path& file) { WriteOgg(file, Render(Compose(piece.Spec), kRate), kRate, kQuality); });
+        log.Add(piece.Path, CachedSong(options, key, options.Out / (std::string(piece.Path) + ".ogg"), [&] { return Render(Compose(piece.Spec), kRate); }));
     }
-    WriteOgg(options.Out / "Sounds/Calibration.ogg", CalibrationClip(kRate), kRate, 0.5);
+    std::vector<float> calibration = CalibrationClip(kRate);  // its beats are heard as hit sounds are
+    Master(calibration, kRate, kHitSoundLufs, kSongCeiling, true);
+    WriteOgg(options.Out / "Sounds/Calibration.ogg", calibration, kRate, 0.5);
     for (const std::string& set : HitSoundSets)
-        for (const std::string type : {"Click", "Drag", "Flick"})
-            WriteOgg(options.Out / ("Sounds/HitSounds/NoteSFX_" + type + "_" + set + ".ogg"), HitSound(type, set, kRate), kRate, 0.6);
+        for (const std::string type : {"Click", "Drag", "Flick"}) {
+            std::vector<float> sound = HitSound(type, set, kRate);
+            Master(sound, kRate, kHitSoundLufs, kSongCeiling, true);
+            WriteOgg(options.Out / ("Sounds/HitSounds/NoteSFX_" + type + "_" + set + ".ogg"), sound, kRate, 0.6);
+        }
+}
+
+// The interface sounds are copied from the sources at whatever level they were made: level them.
+void LevelInterfaceSounds(const Options& options) {
+    for (const auto& entry : fs::directory_iterator(options.Source / "Sounds")) {
+        if (entry.path().extension() != ".ogg") continue;
+        const fs::path target = options.Out / "Sounds" / entry.path().filename();
+        Cached(options, CacheKey("interface " + ReadText(entry.path())), target, [&](const fs::path& file) {
+            int rate = 0;
+            std::vector<float> sound = ReadStereo(entry.path(), rate);
+            Master(sound, rate, kInterfaceLufs, kSongCeiling, true);
+            WriteOgg(file, sound, rate, 0.6);
+        });
+    }
+}
+
+void WriteLoudnessReport(const Options& options, LoudnessLog& log) {
+    std::sort(log.Songs.begin(), log.Songs.end(), [](const Measured& a, const Measured& b) { return a.Name < b.Name; });
+    std::string text = "song\tintegrated LUFS\tloudest 400 ms LUFS\ttrue peak dBTP\n";
+    char line[200];
+    for (const Measured& song : log.Songs) {
+        std::snprintf(line, sizeof line, "%s\t%.2f\t%.2f\t%.2f\n", song.Name.c_str(), song.Value.Integrated, song.Value.Momentary, song.Value.TruePeak);
+        text += line;
+    }
+    WriteText(options.Work / "Loudness.tsv", text);
 }
 
 void BuildPictures(const Options& options, const json& catalogue) {
-    for (const auto& chapter : catalogue.at("chapters")) {
-        const std::string id = chapter.at("identifier").get<std::string>();
-        WritePng(options.Out / "Levels/[ INFO ]/Illustrations" / (id + ".png"),
-                 Illustration(640, 360, ReadArt(chapter.at("art"), chapter.value("chapterName", id), "")), false);
-    }
+    const auto paint = [&](const json& art, int width, int height, const fs::path& target) {
+        Cached(options, CacheKey("cover " + std::to_string(width) + " " + art.dump()), target,
+               [&](const fs::path& file) { WritePng(file, Cover(width, height, ReadCover(art)), false); });
+    };
+    for (const auto& chapter : catalogue.at("chapters"))
+        paint(chapter.at("art"), kCardWidth, kCardHeight, options.Out / "Levels/[ INFO ]/Illustrations" / (chapter.at("identifier").get<std::string>() + ".png"));
+    // The loading backgrounds are the pixel-art scenes of the loading screen (PixelArt.cpp).
     const fs::path skin = options.Out / "Skins/Default";
     for (const std::string kind : {"Click", "Drag", "Flick", "Hold", "DFlick", "DFlick_Other"}) {
         WritePng(skin / ("Note_" + kind + ".png"), NoteTexture(kind, false), true);
@@ -285,8 +409,8 @@ void BuildPictures(const Options& options, const json& catalogue) {
                                    "Track_Line", "Track_Applique", "Track_Light_P", "Track_Light_G"})
         WritePng(skin / (part + ".png"), TrackTexture(part), true);
     const auto& backgrounds = catalogue.at("playBackgrounds");
-    WritePng(skin / "BG_0.png", SkinBackground(960, 540, ReadArt(backgrounds.at(0), "", "")), false);
-    WritePng(skin / "BG_1.png", SkinBackground(960, 540, ReadArt(backgrounds.at(1), "", "")), false);
+    WritePng(skin / "BG_0.png", SkinBackground(960, 540, ReadSkin(backgrounds.at(0))), false);
+    WritePng(skin / "BG_1.png", SkinBackground(960, 540, ReadSkin(backgrounds.at(1))), false);
     WritePng(skin / "BG_Applique.png", BackGroundApplique(), true);
 }
 
@@ -359,8 +483,39 @@ Options ParseOptions(int argc, char** argv) {
 
 }  // namespace
 
+// tovami-content --measure FILE...: the loudness of sound files, as the content checks measure it.
+int MeasureFiles(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        int rate = 0;
+        const std::vector<float> samples = ReadStereo(argv[i], rate);
+        const Loudness value = Measure(samples, rate);
+        std::printf("%s\t%.2f LUFS integrated\t%.2f LUFS loudest 400 ms\t%.2f dBTP\n", argv[i], value.Integrated, value.Momentary, value.TruePeak);
+    }
+    return 0;
+}
+
+// tovami-content --paint CATALOGUE ID OUT [WIDTH]: the cover of one level or chapter (or "loading0" …),
+// to look at while painting.
+int PaintOne(int argc, char** argv) {
+    if (argc < 5) throw std::runtime_error("usage: tovami-content --paint CATALOGUE ID OUT.png [WIDTH]");
+    const json catalogue = json::parse(ReadText(argv[2]));
+    const std::string id = argv[3];
+    const int width = argc > 5 ? std::stoi(argv[5]) : kCoverWidth;
+    const json* art = nullptr;
+    for (const auto& chapter : catalogue.at("chapters")) {
+        if (chapter.at("identifier") == id) art = &chapter.at("art");
+        for (const auto& level : chapter.at("levels"))
+            if (level.at("identifier") == id) art = &level.at("art");
+    }
+    if (!art) throw std::runtime_error("no level or chapter " + id);
+    WritePng(argv[4], Cover(width, width * 9 / 16, ReadCover(*art)), false);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     try {
+        if (argc > 1 && std::string(argv[1]) == "--measure") return MeasureFiles(argc, argv);
+        if (argc > 1 && std::string(argv[1]) == "--paint") return PaintOne(argc, argv);
         const Options options = ParseOptions(argc, argv);
         const json catalogue = json::parse(ReadText(options.Source / "Sources/Catalogue.json"));
         // Generated folders are rebuilt whole, so removed sources leave nothing behind.
@@ -388,20 +543,30 @@ int main(int argc, char** argv) {
         std::vector<std::string> errors;
         std::atomic<std::size_t> next{0};
         std::mutex mutex;
+        LoudnessLog loudness;
         std::printf("tovami-content: %zu levels\n", jobs.size());
         std::vector<std::thread> workers;
         for (int w = 0; w < options.Jobs; ++w)
             workers.emplace_back([&] {
                 for (std::size_t i = next++; i < jobs.size(); i = next++) {
                     try {
-                        results[i] = BuildLevel(options, jobs[i].Chapter, *jobs[i].Level, mutex);
+                        results[i] = BuildLevel(options, jobs[i].Chapter, *jobs[i].Level, loudness);
                     } catch (const std::exception& e) {
                         const std::lock_guard lock(mutex);
                         errors.push_back(e.what());
                     }
                 }
             });
-        BuildMusic(options);
+        // A failure on this thread still waits for the workers before it is reported.
+        struct Joiner {
+            std::vector<std::thread>& Threads;
+            ~Joiner() {
+                for (auto& thread : Threads)
+                    if (thread.joinable()) thread.join();
+            }
+        } joiner{workers};
+        BuildMusic(options, loudness);
+        LevelInterfaceSounds(options);
         BuildPictures(options, catalogue);
         WriteHudPictures(options.Out / "Textures/Gameplay");
         WriteUiPictures(options.Out / "Textures/UI");
@@ -417,6 +582,7 @@ int main(int argc, char** argv) {
         for (auto& list : results) charts.insert(charts.end(), list.begin(), list.end());
         FinishCharts(options, charts);
         CheckTables(options, catalogue);
+        WriteLoudnessReport(options, loudness);
         const auto index = TOVAMI::Data::CatalogueIndex::Build(options.Out, options.BuildId);
         WriteJson(options.Out / "DataAssets/CatalogueIndex.json", index.ToJson());
         std::printf("tovami-content: %zu chapters, %zu levels, %zu charts checked\n", index.AllChaptersName.size(), index.AllLevelsDiff.size(),

@@ -27,6 +27,7 @@
 #include "HudArt.h"
 #include "UiArt.h"
 #include "Png.h"
+#include "SettingsContent.h"
 #include "Sounds.h"
 #include "Synth.h"
 #include "profile/CatalogueIndex.h"
@@ -404,6 +405,7 @@ int main(int argc, char** argv) {
         BuildPictures(options, catalogue);
         WriteHudPictures(options.Out / "Textures/Gameplay");
         WriteUiPictures(options.Out / "Textures/UI");
+        WriteSettingsContent(options.Out, kRate);
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

@@ -60,15 +60,10 @@ void SettingsOffsetPopup::StartCorrect() {
     measuring_ = Run(Measure());
 }
 
-long long SettingsOffsetPopup::ElapsedMilliseconds() const {
-    const auto now = std::llround(App().GetTime().RealtimeSinceStartup() * 1e6);
-    return (now - stopwatchStart_) / 1000;
-}
-
 void SettingsOffsetPopup::OnFingerDown() {
-    if (soundIndex < 0 || soundIndex >= static_cast<int>(Times.size())) return;
+    if (!stopwatch_ || !stopwatch_->IsRunning() || soundIndex < 0 || soundIndex >= static_cast<int>(Times.size())) return;
     // A later tap in the same window replaces an earlier one.
-    offsets_[static_cast<std::size_t>(soundIndex)] = static_cast<float>(ElapsedMilliseconds()) / 1000.0f -
+    offsets_[static_cast<std::size_t>(soundIndex)] = static_cast<float>(stopwatch_->ElapsedMilliseconds()) / 1000.0f -
                                                      Times[static_cast<std::size_t>(soundIndex)] -
                                                      Profile::CurrentSettings().ChartOffsetDSP();
 }
@@ -76,6 +71,7 @@ void SettingsOffsetPopup::OnFingerDown() {
 Engine::Task<> SettingsOffsetPopup::Measure() {
     soundIndex = 0;
     offsets_ = {};
+    stopwatch_.emplace(App().GetClock());
     parts_.Frame.Group.SetInteractable(false);
     parts_.click.OnFingerDown.Clear();
     parts_.click.OnFingerDown.Add([this](const Engine::Touch&) { OnFingerDown(); });
@@ -88,13 +84,13 @@ Engine::Task<> SettingsOffsetPopup::Measure() {
         if (source_->Clip() != clip) source_->SetClip(clip);
         source_->Play();
     }
-    stopwatchStart_ = std::llround(App().GetTime().RealtimeSinceStartup() * 1e6);
+    stopwatch_->Start();
 
     // Beat k is measured from the taps between 2k and 2k + 2 seconds.
     for (std::size_t k = 0; k < Times.size(); ++k) {
         if (Engine::Node* lamp = parts_.beatLamps[k]) lamp->SetActive(true);
         const long long windowEnd = static_cast<long long>(k + 1) * WindowMilliseconds;
-        co_await Engine::WaitUntil([this, windowEnd] { return ElapsedMilliseconds() >= windowEnd; });
+        co_await Engine::WaitUntil([this, windowEnd] { return stopwatch_->ElapsedMilliseconds() >= windowEnd; });
         if (Engine::Node* lamp = parts_.beatLamps[k]) lamp->SetActive(false);
         parts_.offsetValues[k]->SetText(OffsetText(offsets_[k]));
         ++soundIndex;

@@ -10,8 +10,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/Clock.h"
 #include "engine/Component.h"
 #include "engine/Resources.h"
 #include "engine/Task.h"
@@ -72,8 +74,6 @@ protected:
 private:
     Engine::Task<> Measure();
     void OnFingerDown();
-    // Milliseconds since the stopwatch started, whole, on the frame clock.
-    long long ElapsedMilliseconds() const;
 
     Parts parts_;
     PopupMotion motion_;
@@ -83,7 +83,9 @@ private:
     Engine::Task<> measuring_;
     std::array<float, 4> offsets_{};
     int soundIndex = 0;
-    long long stopwatchStart_ = 0;  // microseconds of real time
+    // On the application's clock, as the play's chart clock (so the offset measured is the one
+    // a play sees).
+    std::optional<Engine::Stopwatch> stopwatch_;
     bool open_ = false;
 };
 

@@ -252,10 +252,8 @@ void SettingsPanelGameplay::OnPanelInit() {
         previewNoteSpeed_ = value;
         Profile::Change([value](Profile& s) { s.SetGlobalNoteSpeed(std::clamp(value, 1.0f, 1.5f)); });
     });
-    parts_.HitFxSize.OnValueChanged().Add([this](float value) {
-        parts_.Preview.Feedback.HitFxSize = value;
-        Profile::Change([value](Profile& s) { s.HitFxSize = value; });
-    });
+    parts_.HitFxSize.OnValueChanged().Add([](float value) { Profile::Change([value](Profile& s) { s.HitFxSize = value; }); });
+    settings_.Follow([this](const Profile& s) { parts_.Preview.Feedback.HitFxSize = s.HitFxSize; });
     parts_.Wireless.OnValueChanged().Add([this](bool on) {
         Profile::Change([on](Profile& s) { s.UsingWireless = on; });
         ShowOffset();

@@ -21,6 +21,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/Resources.h"
 #include "gameplay/PlaySession.h"
+#include "gameplay/SettingsSubscription.h"
 
 namespace TOVAMI::Engine::UI {
 class Button;
@@ -171,6 +172,7 @@ private:
     void ClosePreview();
 
     Parts parts_;
+    Gameplay::SettingsSubscription settings_;  // the preview's effect size follows the settings
     std::unique_ptr<Engine::Audio::AudioSource> music_;
     std::shared_ptr<Engine::ResourceRequest<Engine::Audio::AudioClip>> musicClip_;
     Engine::Tween musicFade_, pageMusicFade_;

@@ -32,7 +32,9 @@ using Utils::TweenHelper;
 
 PopupFrame BuildPopupFrame(Node& parent, std::string name, Vector2 size, const std::string& title) {
     const Engine::UI::Theme& theme = Engine::UI::Theme::Current();
-    CanvasGroup& group = Build::AddGroup(parent, std::move(name));
+    Engine::UI::RectTransform& root = Engine::UI::CreateUiNode(parent, std::move(name));
+    root.Stretch();
+    CanvasGroup& group = Build::AddGroup(root.GetNode(), "Group");
     Node& groupNode = group.GetNode();
     groupNode.AddComponent<Engine::UI::NavigationScope>();
     // The scrim takes every touch beneath the panel; it overhangs so that the opening scale still
@@ -63,7 +65,7 @@ PopupFrame BuildPopupFrame(Node& parent, std::string name, Vector2 size, const s
     groupNode.SetActive(false);
     group.SetAlpha(0);
     group.SetInteractable(false);
-    return {group, body.GetNode(), heading, row.GetNode()};
+    return {root.GetNode(), group, body.GetNode(), heading, row.GetNode()};
 }
 
 void PopupMotion::Open(CanvasGroup& group) {

@@ -29,12 +29,13 @@ namespace TOVAMI::GameUI::Settings {
 
 // The parts of a popup panel.
 struct PopupFrame {
-    Engine::UI::CanvasGroup& Group;  // fades, scales and takes the input while open
+    Engine::Node& Root;              // always active: the popup's behaviour lives here
+    Engine::UI::CanvasGroup& Group;  // "Group": fades, scales and takes the input while open
     Engine::Node& Body;              // between the title and the buttons
     Engine::UI::Text& Title;
     Engine::Node& Buttons;           // a row along the bottom
 };
-// A hidden popup `name` under `parent` (stretched over it): a scrim, and a panel of `size` with
+// A popup `name` under `parent` (stretched over it), hidden: a scrim, and a panel of `size` with
 // `title` over a hairline.
 PopupFrame BuildPopupFrame(Engine::Node& parent, std::string name, Engine::Vector2 size, const std::string& title);
 

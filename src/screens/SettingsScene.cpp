@@ -589,8 +589,8 @@ SettingsOffsetPopup& BuildOffsetPopup(Node& layer) {
     UI::Button& restart = PopupButton(*fields[1], "Restart", Tr("settings.calibration.restart"), Build::ButtonStyle::Secondary);
     UI::Button& cancel = PopupButton(*fields[1], "Cancel", Tr("basic.cancel"), Build::ButtonStyle::Secondary);
     UI::Button& confirm = PopupButton(*fields[1], "Confirm", Tr("basic.confirm"), Build::ButtonStyle::Primary);
-    auto& click = frame.Group.GetNode().AddComponent<Utils::Tools::FingerDetector>();
-    return frame.Group.GetNode().AddComponent<SettingsOffsetPopup>(SettingsOffsetPopup::Parts{
+    auto& click = frame.Root.AddComponent<Utils::Tools::FingerDetector>();
+    return frame.Root.AddComponent<SettingsOffsetPopup>(SettingsOffsetPopup::Parts{
         frame, start, restart, cancel, confirm, fields, values, result, click, lamps});
 }
 
@@ -607,7 +607,7 @@ SettingsAvatarPopup& BuildAvatarPopup(Node& layer) {
                                                           UI::ContentSizeFitter::Fit::PreferredSize);
     UI::Button& cancel = PopupButton(frame.Buttons, "Cancel", Tr("basic.cancel"), Build::ButtonStyle::Secondary);
     UI::Button& confirm = PopupButton(frame.Buttons, "Confirm", Tr("basic.confirm"), Build::ButtonStyle::Primary);
-    return frame.Group.GetNode().AddComponent<SettingsAvatarPopup>(
+    return frame.Root.AddComponent<SettingsAvatarPopup>(
         SettingsAvatarPopup::Parts{frame, scroll, content, confirm, cancel});
 }
 
@@ -618,7 +618,7 @@ SettingsGiftsPopup& BuildGiftsPopup(Node& layer) {
     code.SetCharacterLimit(32);
     UI::Button& cancel = PopupButton(frame.Buttons, "Cancel", Tr("basic.cancel"), Build::ButtonStyle::Secondary);
     UI::Button& confirm = PopupButton(frame.Buttons, "Confirm", Tr("basic.confirm"), Build::ButtonStyle::Primary);
-    return frame.Group.GetNode().AddComponent<SettingsGiftsPopup>(SettingsGiftsPopup::Parts{frame, code, confirm, cancel});
+    return frame.Root.AddComponent<SettingsGiftsPopup>(SettingsGiftsPopup::Parts{frame, code, confirm, cancel});
 }
 
 SettingsLanguagePopup& BuildLanguagePopup(Node& layer) {
@@ -637,7 +637,7 @@ SettingsLanguagePopup& BuildLanguagePopup(Node& layer) {
         buttons.push_back(&button);
     }
     UI::Button& cancel = PopupButton(frame.Buttons, "Cancel", Tr("basic.cancel"), Build::ButtonStyle::Secondary);
-    return frame.Group.GetNode().AddComponent<SettingsLanguagePopup>(SettingsLanguagePopup::Parts{frame, buttons, cancel});
+    return frame.Root.AddComponent<SettingsLanguagePopup>(SettingsLanguagePopup::Parts{frame, buttons, cancel});
 }
 
 }  // namespace

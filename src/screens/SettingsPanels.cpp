@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "common/PopupManager.h"
 #include "common/ScoreRecord.h"
@@ -206,14 +207,14 @@ void SettingsPanelBasic::ShowCompletion() {
     }
 }
 
-void SettingsPanelBasic::Start() {
+void SettingsPanelBasic::OnPanelOpen() {
+    PlayPageMusic(parts_.Music);
+    if (std::exchange(shown_, true)) return;
     constexpr std::string_view wizardKey = "Offset_Wizard_Inited";
     if (TOVAMI::Global::TovPrefs::GetBool(wizardKey, false)) return;
+    // Muted under the calibration, whose clip plays at the music volume.
     if (parts_.Music) parts_.Music->volumeFactor = 0;
-    parts_.OffsetPopup.Launch([this](float) {
-        if (!parts_.Music) return;
-        PlayPageMusic(parts_.Music);
-    });
+    parts_.OffsetPopup.Launch([this](float) { PlayPageMusic(parts_.Music); });
     TOVAMI::Global::TovPrefs::SetBool(wizardKey, true);
 }
 

@@ -107,10 +107,9 @@ public:
 
 protected:
     void OnPanelInit() override;
-    void OnPanelOpen() override { PlayPageMusic(parts_.Music); }
+    // The page music; the first time, the calibration instead while it was never offered.
+    void OnPanelOpen() override;
     void OnPanelClose() override { StopPageMusicLoop(parts_.Music); }
-    // The first time the page shows: the calibration, once per profile.
-    void Start() override;
 
 private:
     void ShowHitSounds();
@@ -119,6 +118,7 @@ private:
 
     Parts parts_;
     std::array<std::vector<std::string>, 3> lists_;
+    bool shown_ = false;
 };
 
 class SettingsPanelGameplay final : public SettingsPanelBase {

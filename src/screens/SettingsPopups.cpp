@@ -126,11 +126,11 @@ SettingsAvatarCard& BuildAvatarCard(Node& grid, const std::string& key) {
     Button& button = Build::AddButton(grid, "Card_" + key, "", Build::ButtonStyle::Row);
     Node& node = button.GetNode();
     Engine::UI::Image& avatar = Build::AddImage(node, "Avatar");
-    avatar.GetRect().Place(Anchor::Top, {0, -18}, {168, 168});
+    avatar.GetRect().Place(Anchor::Top, {0, -16}, {144, 144});
     avatar.SetPreserveAspect(true);
     avatar.SetRaycastTarget(false);
     Text& name = Build::AddText(node, "Name", "", Build::TextRole::Label);
-    name.GetRect().Place(Anchor::StretchBottom, {0, 14}, {-24, 44});
+    name.GetRect().Place(Anchor::StretchBottom, {0, 10}, {-24, 44});
     name.SetShrinkToFit(true, 18);
     name.SetWrap(false);
     Engine::UI::Image& mark = Build::AddDecoration(node, "Selected", theme.Art.ControlRim, theme.Colors.AccentWarm, 4);

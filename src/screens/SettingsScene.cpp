@@ -135,50 +135,53 @@ private:
     float distance_;
 };
 
-// Keeps the preview rig on the page's preview frame: its origin on the judgement line (the
-// frame's bottom centre, `lineInset` canvas units up) and PreviewHeight units as tall as the frame
-// above the line.
+// Keeps the preview rig on the page's preview frame: the lane is LaneWidth preview units and
+// nine tenths of the frame wide, its judgement line LineInset canvas units above the frame's
+// bottom, its body from the frame's bottom to its top.
 class PreviewPlacement final : public Engine::Component {
 public:
-    PreviewPlacement(Engine::Camera& camera, UI::RectTransform& frame, float distance, float lineInset)
-        : camera_(camera), frame_(frame), distance_(distance), lineInset_(lineInset) {}
+    static constexpr float LaneWidth = 560;     // preview units
+    static constexpr float LineInset = 90;      // canvas units
+    static constexpr float FrameHeight = 860;   // canvas units: room for PreviewHeight above the line
+
+    PreviewPlacement(Engine::Camera& camera, UI::RectTransform& frame, Node& lane)
+        : camera_(camera), frame_(frame), lane_(lane) {}
 
 protected:
     void LateUpdate() override {
         const UI::Canvas* canvas = frame_.GetCanvas();
         if (!canvas) return;
+        constexpr float distance = 50;
         const Engine::Rect rect = frame_.ScreenRect();
-        const float pixelsPerUnit = canvas->ScaleFactor();
-        const float lineY = rect.Y + lineInset_ * pixelsPerUnit;
-        const Vector3 line = camera_.ScreenToWorldPoint(Vector3(rect.X + rect.Width * 0.5f, lineY, distance_));
-        const float screenHeight = static_cast<float>(App().GetScreen().Height);
-        const float worldPerPixel =
-            2 * distance_ * std::tan(camera_.FieldOfView() * 0.5f * 3.14159265f / 180) / std::max(screenHeight, 1.0f);
-        const float previewPixels = (rect.Y + rect.Height) - lineY;
+        const float pixelsPerCanvas = canvas->ScaleFactor();
+        const float lineY = rect.Y + LineInset * pixelsPerCanvas;
+        const Vector3 line = camera_.ScreenToWorldPoint(Vector3(rect.X + rect.Width * 0.5f, lineY, distance));
+        const float screenHeight = std::max(static_cast<float>(App().GetScreen().Height), 1.0f);
+        const float worldPerPixel = 2 * distance * std::tan(camera_.FieldOfView() * 0.5f * 3.14159265f / 180) / screenHeight;
+        const float pixelsPerUnit = rect.Width * 0.9f / LaneWidth;
         GetNode().SetPosition(line);
-        GetNode().SetLocalScale(Vector3(worldPerPixel * previewPixels / SettingsPanelGameplay::PreviewHeight));
+        GetNode().SetLocalScale(Vector3(worldPerPixel * pixelsPerUnit));
+        const float below = (lineY - rect.Y) / pixelsPerUnit;
+        const float above = (rect.Y + rect.Height - lineY) / pixelsPerUnit;
+        lane_.SetLocalPosition({0, -below, 0});
+        lane_.SetLocalScale({1, below + above, 1});
     }
 
 private:
     Engine::Camera& camera_;
     UI::RectTransform& frame_;
-    float distance_;
-    float lineInset_;
+    Node& lane_;
 };
 
-// Leaves the scene on Escape when no popup is open; the first page button takes the focus.
+// Leaves the scene on Escape when no popup is open.
 class SettingsScreen final : public Engine::ScreenRoot {
 public:
-    void Init(SettingsManager& manager, UI::Selectable& first) {
-        manager_ = &manager;
-        first_ = &first;
-    }
+    void Init(SettingsManager& manager) { manager_ = &manager; }
 
 protected:
     void OnEnter(std::string_view) override {
         UI::EventSystem* events = UI::EventSystem::Current();
         if (!events) return;
-        events->Focus(first_);
         cancel_ = events->OnCancel().Add([this] {
             if (!UI::NavigationScope::Active() && manager_) manager_->Back();
         });
@@ -192,18 +195,21 @@ private:
         cancel_ = 0;
     }
     SettingsManager* manager_ = nullptr;
-    UI::Selectable* first_ = nullptr;
     int cancel_ = 0;
 };
 
 // ---- widget rows ---------------------------------------------------------------------------------
 
-// A glass panel's column: its heading, a hairline, then its rows.
+// A glass panel as tall as what it holds: its heading, a hairline, then its rows.
 Node& Column(Node& parent, const std::string& name, const std::string& heading) {
+    const UI::Theme& theme = UI::Theme::Current();
     Build::Panel panel = Build::AddPanel(parent, name);
+    UI::ListLayout& fit = panel.Rect.GetNode().AddComponent<UI::ListLayout>(LayoutAxis::Vertical);
+    fit.SetPadding(UI::Padding::All(theme.Sizes.PanelPadding));
+    fit.SetChildForceExpand(true, false);
     Node& content = panel.Content;
     UI::ListLayout& column = content.AddComponent<UI::ListLayout>(LayoutAxis::Vertical);
-    column.SetSpacing(UI::Theme::Current().Sizes.Spacing);
+    column.SetSpacing(theme.Sizes.Spacing);
     column.SetChildForceExpand(true, false);
     UI::Text& title = Build::AddText(content, "Heading", Capitals(heading), TextRole::Heading);
     title.SetAlignment(TextAnchor::MiddleLeft);
@@ -212,13 +218,19 @@ Node& Column(Node& parent, const std::string& name, const std::string& heading) 
     return content;
 }
 
-// A further heading inside a column.
-void SubHeading(Node& column, const std::string& heading) {
-    UI::Text& title = Build::AddText(column, "SubHeading", Capitals(heading), TextRole::Heading);
-    title.SetAlignment(TextAnchor::MiddleLeft);
-    title.SetWrap(false);
-    Build::LayoutOf(title).SetPreferredHeight(56);
-    title.GetRect().SetSizeDelta({0, 56});
+// An icon of the settings screens (Textures/Settings) at the left of a button, tinted and dimmed
+// with its label; the label makes room for it.
+void AddIcon(UI::Button& button, const char* name) {
+    auto picture = Engine::Resources::Load<Engine::Texture>(std::string("Textures/Settings/") + name);
+    if (!picture) return;
+    UI::Text* label = Build::LabelOf(button);
+    UI::Image& icon = Build::AddImage(button.GetNode(), "Icon", label ? label->GetColor() : Color{1, 1, 1, 1});
+    icon.SetTexture(std::move(picture));
+    icon.SetPreserveAspect(true);
+    icon.SetRaycastTarget(false);
+    Build::Place(icon, Anchor::Left, {30, 0}, {40, 40});
+    button.AddStateGraphic(&icon, UI::Theme::Current().ContentStates);
+    if (label) label->GetRect().Stretch(84, 0, 64, 0);
 }
 
 // A setting: its name above its control.
@@ -289,17 +301,31 @@ UI::Button& ActionButton(Node& column, std::string name, const std::string& labe
     return button;
 }
 
-// A page: a group over the content area holding panels side by side.
+// A page: a group over the content area holding two columns of panels, top-aligned.
 struct PageFrame {
     UI::CanvasGroup& Group;
     Node& Columns;
+    Node& Left;
+    Node& Right;
 };
 PageFrame AddPage(Node& area, std::string name) {
     UI::CanvasGroup& group = Build::AddGroup(area, std::move(name));
     UI::ListLayout& columns = Build::AddList(group.GetNode(), "Columns", LayoutAxis::Horizontal, 40);
     UI::RectTransform::Of(columns.GetNode())->Stretch();
-    columns.SetChildForceExpand(true, true);
-    return {group, columns.GetNode()};
+    // The columns take the width by their flexible shares and the full height.
+    columns.SetChildForceExpand(false, true);
+    const auto column = [&columns](std::string columnName) -> Node& {
+        UI::ListLayout& list = Build::AddList(columns.GetNode(), std::move(columnName), LayoutAxis::Vertical, 40);
+        list.SetChildForceExpand(true, false);
+        // The columns share the width equally, whatever their texts ask for.
+        Build::LayoutOf(list).SetMinSize({0, -1});
+        Build::LayoutOf(list).SetPreferredWidth(0);
+        Build::LayoutOf(list).SetFlexible({1, 1});
+        return list.GetNode();
+    };
+    Node& left = column("Left");
+    Node& right = column("Right");
+    return {group, columns.GetNode(), left, right};
 }
 
 // ---- pages -----------------------------------------------------------------------------------
@@ -308,14 +334,15 @@ SettingsPanelBasic& BuildBasicPage(Node& area, Gameplay::Managers::HitSoundManag
                                    TOVAMI::Global::Components::LoopAudio* music) {
     const UI::Theme& theme = UI::Theme::Current();
     PageFrame page = AddPage(area, "BasicPage");
-    Node& volume = Column(page.Columns, "VolumePanel", Tr("settings.section.volume"));
+    Node& volume = Column(page.Left, "VolumePanel", Tr("settings.section.volume"));
     SliderExtended& musicVolume = SliderRow(volume, "Music", Tr("settings.musicvolume"), SliderDisplayMode::Percent, 0, 1, 0.01f, false);
     SliderExtended& hitVolume = SliderRow(volume, "HitSound", Tr("settings.hitsoundvolume"), SliderDisplayMode::Percent, 0, 1, 0.01f, false);
     SliderExtended& uiVolume = SliderRow(volume, "Interface", Tr("settings.uivolume"), SliderDisplayMode::Percent, 0, 1, 0.01f, false);
-    UI::StepSelector& frameRate = Build::AddStepSelector(Setting(volume, "FrameRate", Tr("settings.framerate")), "Selector",
+    Node& display = Column(page.Left, "DisplayPanel", Tr("settings.section.display"));
+    UI::StepSelector& frameRate = Build::AddStepSelector(Setting(display, "FrameRate", Tr("settings.framerate")), "Selector",
                                                          FrameRateChoices().AllLabels());
 
-    Node& hits = Column(page.Columns, "HitSoundPanel", Tr("settings.section.hitsounds"));
+    Node& hits = Column(page.Right, "HitSoundPanel", Tr("settings.section.hitsounds"));
     std::array<UI::LeftRightSelector*, 3> selectors{
         &HitSoundRow(hits, "Click", Tr("settings.hitsound.click"), Palette::Click),
         &HitSoundRow(hits, "Drag", Tr("settings.hitsound.drag"), Palette::Drag),
@@ -323,12 +350,12 @@ SettingsPanelBasic& BuildBasicPage(Node& area, Gameplay::Managers::HitSoundManag
     };
 
     // Completion of the difficulty chosen on the level screen: its badge, then three counts.
-    SubHeading(hits, Tr("settings.section.completion"));
-    UI::ListLayout& row = Build::AddList(hits, "Completion", LayoutAxis::Horizontal, 24);
+    Node& completion = Column(page.Right, "CompletionPanel", Tr("settings.section.completion"));
+    UI::ListLayout& row = Build::AddList(completion, "Counts", LayoutAxis::Horizontal, 24);
     row.SetChildAlignment(TextAnchor::MiddleLeft);
-    Build::LayoutOf(row).SetPreferredHeight(112);
+    Build::LayoutOf(row).SetPreferredHeight(104);
     UI::RectTransform& badges = UI::CreateUiNode(row.GetNode(), "Difficulty");
-    badges.SetSizeDelta({104, 104});
+    badges.SetSizeDelta({96, 96});
     std::array<Node*, 5> images{};
     constexpr const char* abbreviations[] = {"EZ", "PL", "RY", "HC", "ER"};
     for (int i = 0; i < 5; ++i) {
@@ -336,14 +363,13 @@ SettingsPanelBasic& BuildBasicPage(Node& area, Gameplay::Managers::HitSoundManag
         badge.GetRect().Stretch();
         badge.SetPreserveAspect(true);
         badge.SetRaycastTarget(false);
-        if (auto picture = Engine::Resources::Load<Engine::Texture>("Textures/Gameplay/LevelHarder_" + std::to_string(i)))
+        // The badge pictures carry their abbreviation; without one the colour and the letters stand in.
+        if (auto picture = Engine::Resources::Load<Engine::Texture>("Textures/Gameplay/LevelHarder_" + std::to_string(i))) {
             badge.SetTexture(std::move(picture));
-        else
+        } else {
             badge.SetColor(Palette::Difficulty[static_cast<std::size_t>(i)]);
-        UI::Text& abbreviation = Build::AddText(badge.GetNode(), "Abbreviation", abbreviations[i], TextRole::Heading);
-        abbreviation.GetRect().Stretch();
-        abbreviation.SetFontSize(28);
-        abbreviation.SetColor(i == 4 ? Palette::Difficulty[4] : Color{1, 1, 1, 1});
+            Build::AddText(badge.GetNode(), "Abbreviation", abbreviations[i], TextRole::Heading).GetRect().Stretch();
+        }
         images[static_cast<std::size_t>(i)] = &badge.GetNode();
     }
     std::array<UI::Text*, 3> counts{};
@@ -351,11 +377,12 @@ SettingsPanelBasic& BuildBasicPage(Node& area, Gameplay::Managers::HitSoundManag
     const Color countColours[] = {theme.Colors.AccentWarm, theme.Colors.Accent, theme.Colors.Positive};
     for (int i = 0; i < 3; ++i) {
         UI::ListLayout& stat = Build::AddList(row.GetNode(), std::string("Stat") + std::to_string(i), LayoutAxis::Vertical, 2);
+        stat.SetChildForceExpand(true, false);
         Build::LayoutOf(stat).SetFlexible({1, 0});
         UI::Text& caption = Build::AddText(stat.GetNode(), "Caption", Tr(countKeys[i]), TextRole::Caption);
         caption.SetColor(theme.Colors.TextSecondary);
         caption.SetWrap(false);
-        caption.SetShrinkToFit(true, 16);
+        caption.SetShrinkToFit(true, 14);
         Build::LayoutOf(caption).SetPreferredHeight(34);
         UI::Text& count = Build::AddText(stat.GetNode(), "Count", "0/0", TextRole::Number);
         count.SetFontSize(44);
@@ -372,7 +399,7 @@ SettingsPanelBasic& BuildBasicPage(Node& area, Gameplay::Managers::HitSoundManag
 }
 
 // The preview's 3D lane: the skin's track body and judgement line, note pictures and the place
-// where the hit effect shows. Units are preview units (PreviewHeight above the line).
+// where the hit effect shows. Units are preview units (PreviewHeight of them above the line).
 struct PreviewRig {
     Node& Root;
     Node& JudgeLine;
@@ -380,8 +407,6 @@ struct PreviewRig {
 };
 PreviewRig BuildPreviewRig(Engine::Scene& scene, Engine::Camera& camera, UI::RectTransform& frame) {
     using namespace Gameplay::SceneBuild;
-    constexpr float laneWidth = 560;
-    constexpr float lineInset = 150;  // canvas units from the frame's bottom to the line
     Engine::IRenderer* renderer = scene.App().GetRenderer();
     std::shared_ptr<Gameplay::GameSkinData> skin = Gameplay::Managers::DataManager::LoadGameSkin();
     Gameplay::GameSkinData::TrackTextures track;
@@ -390,27 +415,27 @@ PreviewRig BuildPreviewRig(Engine::Scene& scene, Engine::Camera& camera, UI::Rec
         track = skin->GetTrackTextures();
         noteTexture = skin->GetNoteTexture(Data::NoteType::Click, false);
     }
+    const float width = PreviewPlacement::LaneWidth;
     Node& root = camera.GetNode().CreateChild("PreviewRig");
-    root.AddComponent<PreviewPlacement>(camera, frame, 50.0f, lineInset);
-    const float height = SettingsPanelGameplay::PreviewHeight;
     const auto body = track.body ? TexturedMaterial("PreviewLane", track.body, {1, 1, 1, 1}, Engine::Shaders::Unlit, 2900)
                                  : MakeMaterial(renderer, "PreviewLane", {0.08f, 0.1f, 0.16f, 0.72f}, Engine::Shaders::Unlit, 2900);
-    AddMesh(root, "Lane", Engine::Mesh::Quad(laneWidth, height + 60, {0.5f, 0}), body, {0, -60, 0});
+    Engine::MeshRenderer& lane = AddMesh(root, "Lane", Engine::Mesh::Quad(width, 1, {0.5f, 0}), body);
     const auto line = track.line ? TexturedMaterial("PreviewLine", track.line, {1, 1, 1, 1}, Engine::Shaders::Unlit, 2920)
                                  : MakeMaterial(renderer, "PreviewLine", {1.0f, 0.97f, 0.85f, 1}, Engine::Shaders::Unlit, 2920);
-    AddMesh(root, "Line", Engine::Mesh::Quad(laneWidth + 20, 26), line, {0, 0, -0.5f});
+    AddMesh(root, "Line", Engine::Mesh::Quad(width * 1.03f, 26), line, {0, 0, -0.5f});
     Node& judge = root.CreateChild("JudgeLine");
     judge.SetLocalPosition({0, 0, -1});
-    judge.SetLocalScale(Vector3(laneWidth / 3));  // hit effects are sized for a lane 3 wide
+    judge.SetLocalScale(Vector3(width / 3));  // hit effects are sized for a lane 3 wide
     const auto note = noteTexture ? TexturedMaterial("PreviewNote", noteTexture, {1, 1, 1, 1}, Engine::Shaders::Unlit, 3000)
                                   : MakeMaterial(renderer, "PreviewNote", Palette::Click, Engine::Shaders::Unlit, 3000);
-    const auto noteMesh = Engine::Mesh::Quad(laneWidth, laneWidth / 3);
+    const auto noteMesh = Engine::Mesh::Quad(width * 0.96f, width / 3);
     std::vector<Node*> notes;
     for (int i = 0; i < 8; ++i) {
         Engine::MeshRenderer& image = AddMesh(root, "Note" + std::to_string(i), noteMesh, note, {0, 3000, -0.8f});
         image.GetNode().SetActive(false);
         notes.push_back(&image.GetNode());
     }
+    root.AddComponent<PreviewPlacement>(camera, frame, lane.GetNode());
     root.SetActive(false);
     return {root, judge, std::move(notes)};
 }
@@ -418,42 +443,48 @@ PreviewRig BuildPreviewRig(Engine::Scene& scene, Engine::Camera& camera, UI::Rec
 SettingsPanelGameplay& BuildGameplayPage(Engine::Scene& scene, Node& area, Engine::Camera& camera, const Feedback& feedback,
                                          SettingsOffsetPopup& offset, TOVAMI::Global::Components::LoopAudio* music) {
     PageFrame page = AddPage(area, "GameplayPage");
-    Node& timing = Column(page.Columns, "TimingPanel", Tr("settings.section.timing"));
-    Build::LayoutOf(*UI::RectTransform::Of(*timing.Parent())).SetFlexible({1.6f, 1});
+    Build::LayoutOf(*UI::RectTransform::Of(page.Left)).SetFlexible({1, 1});
+    Node& timing = Column(page.Left, "TimingPanel", Tr("settings.section.timing"));
     SliderExtended& offsetSlider =
         SliderRow(timing, "Offset", Tr("settings.offset"), SliderDisplayMode::Offset, -500, 500, 1, true);
-    UI::Button& calibrate = ActionButton(timing, "Calibrate", Tr("settings.calibrate"), Build::ButtonStyle::Primary);
+    UI::ListLayout& offsetActions = Build::AddList(timing, "OffsetActions", LayoutAxis::Horizontal, 24);
+    offsetActions.SetChildAlignment(TextAnchor::MiddleLeft);
+    Build::LayoutOf(offsetActions).SetPreferredHeight(84);
+    UI::Button& calibrate = ActionButton(offsetActions.GetNode(), "Calibrate", Tr("settings.calibrate"), Build::ButtonStyle::Primary);
+    Build::LayoutOf(calibrate).SetPreferredWidth(420);
+    AddIcon(calibrate, "IconCalibrate");
     UI::Toggle& wireless = ToggleRow(timing, "Wireless", Tr("settings.wireless"));
-    SubHeading(timing, Tr("settings.section.notes"));
+    Node& notes = Column(page.Left, "NotesPanel", Tr("settings.section.notes"));
     SliderExtended& noteSpeed =
-        SliderRow(timing, "NoteSpeed", Tr("settings.notespeed"), SliderDisplayMode::NoteSpeed, 1, 1.5f, 0.01f, true);
+        SliderRow(notes, "NoteSpeed", Tr("settings.notespeed"), SliderDisplayMode::NoteSpeed, 1, 1.5f, 0.01f, true);
     SliderExtended& hitFx =
-        SliderRow(timing, "HitFxSize", Tr("settings.hitfxsize"), SliderDisplayMode::TwoPoints, 0.5f, 2, 0.05f, true);
-    UI::ListLayout& switches = Build::AddList(timing, "Switches", LayoutAxis::Horizontal, 40);
+        SliderRow(notes, "HitFxSize", Tr("settings.hitfxsize"), SliderDisplayMode::TwoPoints, 0.5f, 2, 0.05f, true);
+    UI::ListLayout& switches = Build::AddList(notes, "Switches", LayoutAxis::Horizontal, 40);
+    switches.SetChildForceExpand(true, false);
     Build::LayoutOf(switches).SetPreferredHeight(64);
     UI::Toggle& haptic = ToggleRow(switches.GetNode(), "Haptic", Tr("settings.haptic"));
     UI::Toggle& autoPlay = ToggleRow(switches.GetNode(), "AutoPlay", Tr("settings.autoplay"));
 
     // The preview: a caption over an open frame the 3D lane is fitted into.
-    UI::RectTransform& previewArea = UI::CreateUiNode(page.Columns, "PreviewArea");
-    Build::LayoutOf(previewArea).SetFlexible({1, 1});
-    UI::Text& caption = Build::AddText(previewArea.GetNode(), "Caption", Capitals(Tr("settings.section.preview")), TextRole::Heading);
-    caption.GetRect().Place(Anchor::StretchTop, {0, -8}, {0, 40});
+    Build::LayoutOf(*UI::RectTransform::Of(page.Right)).SetFlexible({0, 1});
+    Build::LayoutOf(*UI::RectTransform::Of(page.Right)).SetPreferredWidth(400);
+    UI::Text& caption = Build::AddText(page.Right, "Caption", Capitals(Tr("settings.section.preview")), TextRole::Heading);
     caption.SetWrap(false);
-    UI::RectTransform& frame = UI::CreateUiNode(previewArea.GetNode(), "Frame");
-    frame.Stretch(0, 0, 0, 64);
+    Build::LayoutOf(caption).SetPreferredHeight(40);
+    UI::RectTransform& frame = UI::CreateUiNode(page.Right, "Frame");
+    Build::LayoutOf(frame).SetPreferredHeight(PreviewPlacement::FrameHeight);
     Build::AddDecoration(frame.GetNode(), "Rim", UI::Theme::Current().Art.PanelRim, UI::Theme::Current().Colors.PanelRim);
 
     PreviewRig rig = BuildPreviewRig(scene, camera, frame);
     SettingsPanelGameplay::PreviewParts preview{.NoteImages = rig.Notes,
-                                           .Root = rig.Root,
-                                           .JudgeLine = rig.JudgeLine,
-                                           .Feedback = feedback.State,
-                                           .Effects = feedback.Effects,
-                                           .Sounds = feedback.Sounds,
-                                           .Haptics = feedback.Haptics,
-                                           .Haptic = Gameplay::HapticVolume("Preview", 0.6f, 0.5f, 0.05f),
-                                           .MusicPath = "Sounds/Music/SettingsPreview"};
+                                                .Root = rig.Root,
+                                                .JudgeLine = rig.JudgeLine,
+                                                .Feedback = feedback.State,
+                                                .Effects = feedback.Effects,
+                                                .Sounds = feedback.Sounds,
+                                                .Haptics = feedback.Haptics,
+                                                .Haptic = Gameplay::HapticVolume("Preview", 0.6f, 0.5f, 0.05f),
+                                                .MusicPath = "Sounds/Music/SettingsPreview"};
     auto& panel = page.Group.GetNode().AddComponent<SettingsPanelGameplay>(SettingsPanelGameplay::Parts{
         offsetSlider, noteSpeed, hitFx, wireless, haptic, autoPlay, calibrate, offset, music, std::move(preview)});
     panel.SetTargetGroup(page.Group);
@@ -464,7 +495,7 @@ SettingsPanelOther& BuildOtherPage(Node& area, SettingsGiftsPopup& gifts, Settin
                                    TOVAMI::Global::Components::LoopAudio* music) {
     const UI::Theme& theme = UI::Theme::Current();
     PageFrame page = AddPage(area, "OtherPage");
-    Node& audio = Column(page.Columns, "AudioPanel", Tr("settings.section.audio"));
+    Node& audio = Column(page.Left, "AudioPanel", Tr("settings.section.audio"));
     UI::StepSelector& buffer = Build::AddStepSelector(Setting(audio, "DspBuffer", Tr("settings.dspbuffer")), "Selector",
                                                       DspBufferChoices().AllLabels());
     UI::Text& hint = Build::AddText(audio, "Hint", Tr("settings.dspbuffer.hint"), TextRole::Caption);
@@ -474,16 +505,20 @@ SettingsPanelOther& BuildOtherPage(Node& area, SettingsGiftsPopup& gifts, Settin
     UI::Text& status = Build::AddText(audio, "Status", "", TextRole::Caption);
     status.SetColor(theme.Colors.Accent);
     status.SetAlignment(TextAnchor::MiddleLeft);
-    SubHeading(audio, Tr("settings.version"));
-    UI::Text& version = Build::AddText(audio, "Version", "", TextRole::Number);
+    Node& about = Column(page.Left, "AboutPanel", Tr("settings.version"));
+    UI::Text& version = Build::AddText(about, "Version", "", TextRole::Number);
     version.SetAlignment(TextAnchor::MiddleLeft);
     version.SetColor(theme.Colors.TextSecondary);
 
-    Node& more = Column(page.Columns, "MorePanel", Tr("settings.section.more"));
+    Node& more = Column(page.Right, "MorePanel", Tr("settings.section.more"));
     UI::Button& tutorial = ActionButton(more, "Tutorial", Tr("settings.tutorial"), Build::ButtonStyle::Primary);
+    AddIcon(tutorial, "IconTutorial");
     UI::Button& language = ActionButton(more, "Language", Tr("settings.language"));
+    AddIcon(language, "IconLanguage");
     UI::Button& gift = ActionButton(more, "Gift", Tr("settings.gift"));
+    AddIcon(gift, "IconGift");
     UI::Button& privacy = ActionButton(more, "Privacy", Tr("settings.privacy"));
+    AddIcon(privacy, "IconPrivacy");
 
     auto& panel = page.Group.GetNode().AddComponent<SettingsPanelOther>(
         SettingsPanelOther::Parts{buffer, apply, status, tutorial, privacy, language, gift, version, gifts, languages, music});
@@ -494,7 +529,7 @@ SettingsPanelOther& BuildOtherPage(Node& area, SettingsGiftsPopup& gifts, Settin
 SettingsPanelAccount& BuildAccountPage(Node& area, SettingsAvatarPopup& avatars, TOVAMI::Global::Components::LoopAudio* music) {
     const UI::Theme& theme = UI::Theme::Current();
     PageFrame page = AddPage(area, "AccountPage");
-    Node& player = Column(page.Columns, "PlayerPanel", Tr("settings.section.player"));
+    Node& player = Column(page.Left, "PlayerPanel", Tr("settings.section.player"));
     UI::ListLayout& card = Build::AddList(player, "Card", LayoutAxis::Horizontal, 36);
     card.SetChildAlignment(TextAnchor::MiddleLeft);
     Build::LayoutOf(card).SetPreferredHeight(220);
@@ -506,9 +541,11 @@ SettingsPanelAccount& BuildAccountPage(Node& area, SettingsAvatarPopup& avatars,
     avatar.SetRaycastTarget(false);
     Build::AddDecoration(frame.GetNode(), "Rim", theme.Art.ControlRim, theme.Colors.AccentWarm);
     UI::ListLayout& lines = Build::AddList(card.GetNode(), "Lines", LayoutAxis::Vertical, 10);
+    lines.SetChildForceExpand(true, false);
     Build::LayoutOf(lines).SetFlexible({1, 0});
     UI::Text& name = Build::AddText(lines.GetNode(), "Name", "", TextRole::Title);
     name.SetAlignment(TextAnchor::MiddleLeft);
+    name.SetLetterSpacing(1);
     name.SetWrap(false);
     name.SetShrinkToFit(true, 24);
     Build::LayoutOf(name).SetPreferredHeight(64);
@@ -517,12 +554,16 @@ SettingsPanelAccount& BuildAccountPage(Node& area, SettingsAvatarPopup& avatars,
     information.SetColor(theme.Colors.TextSecondary);
     information.SetFontSize(28);
     UI::Button& change = ActionButton(player, "ChangeAvatar", Tr("settings.avatar.change"), Build::ButtonStyle::Primary);
+    AddIcon(change, "IconAccount");
 
-    Node& cloud = Column(page.Columns, "CloudPanel", Tr("settings.section.cloud"));
+    Node& cloud = Column(page.Right, "CloudPanel", Tr("settings.section.cloud"));
     UI::Button& upload = ActionButton(cloud, "Upload", Tr("settings.cloud.upload"));
+    AddIcon(upload, "IconUpload");
     UI::Button& retrieve = ActionButton(cloud, "Retrieve", Tr("settings.cloud.retrieve"));
-    SubHeading(cloud, Tr("settings.section.session"));
-    UI::Button& signOut = ActionButton(cloud, "SignOut", Tr("settings.signout"), Build::ButtonStyle::Danger);
+    AddIcon(retrieve, "IconRetrieve");
+    Node& session = Column(page.Right, "SessionPanel", Tr("settings.section.session"));
+    UI::Button& signOut = ActionButton(session, "SignOut", Tr("settings.signout"), Build::ButtonStyle::Danger);
+    AddIcon(signOut, "IconSignOut");
 
     auto& panel = page.Group.GetNode().AddComponent<SettingsPanelAccount>(
         SettingsPanelAccount::Parts{avatar, name, information, change, signOut, upload, retrieve, avatars, music});
@@ -543,13 +584,14 @@ SettingsOffsetPopup& BuildOffsetPopup(Node& layer) {
     PopupFrame frame = BuildPopupFrame(layer, "OffsetPopup", {1240, 760}, Tr("settings.calibration.title"));
     Node& body = frame.Body;
     UI::Text& guide = Build::AddText(body, "Guide", Tr("settings.calibration.guide"), TextRole::Body);
-    guide.GetRect().Place(Anchor::StretchTop, {0, 0}, {0, 90});
+    guide.GetRect().Place(Anchor::StretchTop, {0, 0}, {-40, 96});
     guide.SetAlignment(TextAnchor::MiddleCenter);
+    guide.SetShrinkToFit(true, 20);
     guide.SetColor(theme.Colors.TextSecondary);
 
     // Four beat cells, each lit while its beat is measured, then showing its offset.
     UI::ListLayout& beats = Build::AddList(body, "Beats", LayoutAxis::Horizontal, 24);
-    UI::RectTransform::Of(beats.GetNode())->Place(Anchor::StretchTop, {0, -110}, {-40, 150});
+    UI::RectTransform::Of(beats.GetNode())->Place(Anchor::StretchTop, {0, -116}, {-40, 150});
     beats.SetChildForceExpand(true, true);
     std::array<UI::Text*, 4> values{};
     std::array<Node*, 4> lamps{};
@@ -600,9 +642,10 @@ SettingsAvatarPopup& BuildAvatarPopup(Node& layer) {
     UI::RectTransform::Of(scroll.GetNode())->Stretch();
     Node& content = scroll.Content()->GetNode();
     UI::GridLayout& grid = content.AddComponent<UI::GridLayout>();
-    grid.SetCellSize({250, 250});
-    grid.SetSpacing({28, 28});
+    grid.SetCellSize({220, 220});
+    grid.SetSpacing({24, 24});
     grid.SetPadding({16, 16, 16, 16});
+    grid.SetChildAlignment(TextAnchor::UpperCenter);
     content.AddComponent<UI::ContentSizeFitter>().SetFit(UI::ContentSizeFitter::Fit::Unconstrained,
                                                           UI::ContentSizeFitter::Fit::PreferredSize);
     UI::Button& cancel = PopupButton(frame.Buttons, "Cancel", Tr("basic.cancel"), Build::ButtonStyle::Secondary);
@@ -679,25 +722,30 @@ SettingsSceneView BuildSettingsContent(Engine::Scene& scene) {
 
     // The rail: the title, a button per page, test play and back.
     UI::Text& title = Build::AddText(safe, "Title", Capitals(Tr("settings.title")), TextRole::Display);
-    title.GetRect().Place(Anchor::TopLeft, {96, -52}, {520, 100});
+    title.GetRect().Place(Anchor::TopLeft, {96, -56}, {440, 96});
+    title.SetFontSize(68);
     title.SetAlignment(TextAnchor::MiddleLeft);
     title.SetWrap(false);
     title.SetShrinkToFit(true, 40);
     title.SetOutline(2, theme.Colors.TextOutline);
     const char* pageKeys[] = {"settings.page.basic", "settings.page.gameplay", "settings.page.other", "settings.page.account"};
+    const char* pageIcons[] = {"IconSound", "IconGameplay", "IconMore", "IconAccount"};
     std::vector<UI::TwoStateButton*> pageButtons;
     for (int i = 0; i < 4; ++i) {
         UI::TwoStateButton& button = Build::AddTwoStateButton(safe, std::string("Page") + std::to_string(i), Tr(pageKeys[i]));
         Build::Place(button, Anchor::Left, {96, 0}, {400, 104});
         UI::RectTransform::Of(button.GetNode())->SetPivot({0, 0.5f});
+        AddIcon(button, pageIcons[i]);
         pageButtons.push_back(&button);
     }
     UI::Button& back = Build::AddButton(safe, "Back", Tr("settings.back"), Build::ButtonStyle::Secondary);
     Build::Place(back, Anchor::BottomLeft, {96, 64}, {400, 92});
     UI::RectTransform::Of(back.GetNode())->SetPivot({0, 0});
+    AddIcon(back, "IconBack");
     UI::Button& testPlay = Build::AddButton(safe, "TestPlay", Tr("settings.testplay"), Build::ButtonStyle::Secondary);
     Build::Place(testPlay, Anchor::BottomLeft, {96, 176}, {400, 92});
     UI::RectTransform::Of(testPlay.GetNode())->SetPivot({0, 0});
+    AddIcon(testPlay, "IconTestPlay");
 
     // Popups over the pages.
     SettingsOffsetPopup& offset = BuildOffsetPopup(popupLayer);
@@ -717,7 +765,7 @@ SettingsSceneView BuildSettingsContent(Engine::Scene& scene) {
                   .settingPages = {&basic, &gameplay, &other, &account},
                   .backButton = back,
                   .testplayButton = testPlay});
-    scene.CreateNode("SettingsScreen").AddComponent<SettingsScreen>().Init(manager, *pageButtons[0]);
+    scene.CreateNode("SettingsScreen").AddComponent<SettingsScreen>().Init(manager);
     managers.SetActive(true);
     return {manager, basic, gameplay, other, account, offset, avatars, gifts, languages, pageButtons, back, testPlay};
 }

@@ -68,7 +68,10 @@ protected:
         GameUI::InstallGameTheme("en");
         Engine::SceneManager& scenes = App().GetScenes();
         scenes.Register(SceneDatabase::Settings.Name,
-                        [this](Engine::Scene& scene) { view_.emplace(GameUI::Settings::BuildSettingsContent(scene)); });
+                        [this](Engine::Scene& scene) {
+                            view_.emplace(GameUI::Settings::BuildSettingsContent(scene));
+                            ++builds_;
+                        });
         scenes.Register(SceneDatabase::Home.Name, [](Engine::Scene&) {});
         scenes.Register(SceneDatabase::Testplay.Name, [](Engine::Scene&) {});
         scenes.Register(SceneDatabase::Gameplay.Name, Gameplay::BuildGameScene);
@@ -131,6 +134,7 @@ protected:
     std::optional<ProfileScope> profile_;
     std::optional<Engine::Headless::HeadlessHost> host_;
     std::optional<GameUI::Settings::SettingsSceneView> view_;
+    int builds_ = 0;  // times the settings scene was built
 };
 
 }  // namespace TOVAMI::Testing

@@ -44,7 +44,7 @@ protected:
     void OpenFromGameplayPage() {
         Tap(*View().PageButtons[1]);
         Host().StepSeconds(0.5);
-        Tap(Widget("Columns/TimingPanel/Content/Calibrate"));
+        Tap(Widget("Columns/Left/TimingPanel/Content/OffsetActions/Calibrate"));
         Host().StepSeconds(0.5);
         ASSERT_TRUE(Popup().IsOpen());
     }

@@ -90,7 +90,7 @@ class FrameRateTest : public SettingsSceneTest, public ::testing::WithParamInter
 };
 
 TEST_P(FrameRateTest, SixtyAndUnknownRatesShowSixtyAndTheLastPositionIsUncapped) {
-    auto& selector = Widget<UI::StepSelector>(View().Basic, "Columns/VolumePanel/Content/FrameRate/Selector");
+    auto& selector = Widget<UI::StepSelector>(View().Basic, "Columns/Left/DisplayPanel/Content/FrameRate/Selector");
     EXPECT_EQ(selector.Index(), 1);
     EXPECT_EQ(selector.Labels()[static_cast<std::size_t>(selector.Index())], "60 FPS");
     // A touch at the right end of the track picks the last position, which acts at once.
@@ -117,8 +117,8 @@ TEST_F(LockedHitSoundTest, ALockedOrUnknownStoredSoundFallsBackToDefaultAndTheSe
     EXPECT_EQ(settings.ClickSoundResId, "Default");
     EXPECT_EQ(settings.DragSoundResId, "Annular");
     EXPECT_EQ(settings.FlickSoundResId, "Default");
-    auto& click = Widget<UI::LeftRightSelector>(View().Basic, "Columns/HitSoundPanel/Content/Click/Selector");
-    auto& drag = Widget<UI::LeftRightSelector>(View().Basic, "Columns/HitSoundPanel/Content/Drag/Selector");
+    auto& click = Widget<UI::LeftRightSelector>(View().Basic, "Columns/Right/HitSoundPanel/Content/Click/Selector");
+    auto& drag = Widget<UI::LeftRightSelector>(View().Basic, "Columns/Right/HitSoundPanel/Content/Drag/Selector");
     EXPECT_EQ(click.Index(), 0);
     EXPECT_EQ(drag.Options()[static_cast<std::size_t>(drag.Index())], "Annular");
 
@@ -149,8 +149,8 @@ class OffsetPageTest : public SettingsSceneTest {
 
 TEST_F(OffsetPageTest, TheOffsetShowsInMillisecondsAndTheNoteSpeedAsItsMultiple) {
     OpenPage(1);
-    UI::Slider& offset = Slider(View().Gameplay, "Columns/TimingPanel/Content/Offset/Row/Slider");
-    UI::Slider& speed = Slider(View().Gameplay, "Columns/TimingPanel/Content/NoteSpeed/Row/Slider");
+    UI::Slider& offset = Slider(View().Gameplay, "Columns/Left/TimingPanel/Content/Offset/Row/Slider");
+    UI::Slider& speed = Slider(View().Gameplay, "Columns/Left/NotesPanel/Content/NoteSpeed/Row/Slider");
     EXPECT_FLOAT_EQ(offset.Value(), 30);
     EXPECT_EQ(ValueText(offset), "+30ms");
     EXPECT_EQ(ValueText(speed), "3.5X");
@@ -162,13 +162,13 @@ TEST_F(OffsetPageTest, TheOffsetShowsInMillisecondsAndTheNoteSpeedAsItsMultiple)
     EXPECT_NEAR(Profile::CurrentSettings().ChartOffsetLocalWired, 0.499f, 1e-6);
 
     // Wireless output has an offset of its own, shown held to ±500 ms.
-    auto& wireless = Widget<UI::Toggle>(View().Gameplay, "Columns/TimingPanel/Content/Wireless");
+    auto& wireless = Widget<UI::Toggle>(View().Gameplay, "Columns/Left/TimingPanel/Content/Wireless");
     Tap(wireless);
     EXPECT_TRUE(Profile::CurrentSettings().UsingWireless);
     EXPECT_FLOAT_EQ(offset.Value(), -500);
     EXPECT_FLOAT_EQ(Profile::CurrentSettings().ChartOffsetLocalWireless, -0.9f) << "showing it changes nothing";
 
-    auto& autoplay = Widget<UI::Toggle>(View().Gameplay, "Columns/TimingPanel/Content/Switches/AutoPlay");
+    auto& autoplay = Widget<UI::Toggle>(View().Gameplay, "Columns/Left/NotesPanel/Content/Switches/AutoPlay");
     EXPECT_FALSE(autoplay.IsOn());
     Tap(autoplay);
     EXPECT_FALSE(autoplay.IsOn());
@@ -203,28 +203,28 @@ TEST_F(SettingsSceneTest, ThePreviewPlaysTheClickSoundAndEffectOnEveryBeat) {
 
 TEST_F(SettingsSceneTest, TheBufferChoiceWaitsForApplyWhichReopensTheOutputAndLogsTheSizeObtained) {
     OpenPage(2);
-    auto& selector = Widget<UI::StepSelector>(View().Other, "Columns/AudioPanel/Content/DspBuffer/Selector");
+    auto& selector = Widget<UI::StepSelector>(View().Other, "Columns/Left/AudioPanel/Content/DspBuffer/Selector");
     EXPECT_EQ(selector.Index(), 3);
     selector.SetIndex(4);
     EXPECT_EQ(View().Other.ChosenBufferSize(), 1024);
     EXPECT_EQ(Profile::CurrentSettings().DSPBufferSize, 512) << "not before it is applied";
 
     Engine::ScopedLogCapture logs;
-    Tap(Widget<UI::Button>(View().Other, "Columns/AudioPanel/Content/Apply"));
+    Tap(Widget<UI::Button>(View().Other, "Columns/Left/AudioPanel/Content/Apply"));
     EXPECT_EQ(Profile::CurrentSettings().DSPBufferSize, 1024);
     EXPECT_EQ(Host().Audio()->GetConfiguration().DspBufferSize, 1024);
     const auto lines = logs.Infos();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Audio buffer: 1024 frames asked for, 1024 obtained"), lines.end());
-    EXPECT_EQ(Widget<UI::Text>(View().Other, "Columns/AudioPanel/Content/Status").GetText(),
+    EXPECT_EQ(Widget<UI::Text>(View().Other, "Columns/Left/AudioPanel/Content/Status").GetText(),
               "The output runs with 1024 frames per buffer.");
 }
 
 TEST_F(SettingsSceneTest, AccountActionsSayNobodyIsSignedInUntilAnAccountIsWired) {
     OpenPage(3);
-    EXPECT_EQ(Widget<UI::Text>(View().Account, "Columns/PlayerPanel/Content/Card/Lines/Name").GetText(), "[Unknown]");
-    EXPECT_EQ(Widget<UI::Text>(View().Account, "Columns/PlayerPanel/Content/Card/Lines/Information").GetText(),
+    EXPECT_EQ(Widget<UI::Text>(View().Account, "Columns/Left/PlayerPanel/Content/Card/Lines/Name").GetText(), "[Unknown]");
+    EXPECT_EQ(Widget<UI::Text>(View().Account, "Columns/Left/PlayerPanel/Content/Card/Lines/Information").GetText(),
               "Mirror Rank: 0.00\nMirror Level: 0\nMirror Exp: 0");
-    Tap(Widget<UI::Button>(View().Account, "Columns/CloudPanel/Content/SignOut"));
+    Tap(Widget<UI::Button>(View().Account, "Columns/Right/SessionPanel/Content/SignOut"));
     EXPECT_TRUE(PopupManager::Instance()->IsPopping());
     EXPECT_EQ(PopupBody(), "You are not signed in.");
     Host().StepSeconds(0.3);
@@ -246,8 +246,8 @@ TEST_F(SettingsSceneTest, AccountActionsSayNobodyIsSignedInUntilAnAccountIsWired
     SettingsAccount::Install(account);
     OpenPage(0);
     OpenPage(3);
-    EXPECT_EQ(Widget<UI::Text>(View().Account, "Columns/PlayerPanel/Content/Card/Lines/Name").GetText(), "Mirai");
-    Tap(Widget<UI::Button>(View().Account, "Columns/CloudPanel/Content/SignOut"));
+    EXPECT_EQ(Widget<UI::Text>(View().Account, "Columns/Left/PlayerPanel/Content/Card/Lines/Name").GetText(), "Mirai");
+    Tap(Widget<UI::Button>(View().Account, "Columns/Right/SessionPanel/Content/SignOut"));
     EXPECT_EQ(PopupBody(), "Sign out of this account?");
     Host().StepSeconds(0.3);
     Tap(*PopupManager::Instance()->DoubleRightButton().button.Get());
@@ -260,7 +260,7 @@ TEST_F(SettingsSceneTest, TheAvatarPopupMarksTheChoiceAndOnlyConfirmKeepsIt) {
     ASSERT_EQ(popup.Cards().size(), Global::Managers::UserAvatarManager::AvatarDict().size());
     ASSERT_GE(popup.Cards().size(), 2u);
     OpenPage(3);
-    Tap(Widget<UI::Button>(View().Account, "Columns/PlayerPanel/Content/ChangeAvatar"));
+    Tap(Widget<UI::Button>(View().Account, "Columns/Left/PlayerPanel/Content/ChangeAvatar"));
     Host().StepSeconds(0.3);
     ASSERT_TRUE(popup.IsOpen());
     EXPECT_EQ(popup.SelectedKey(), "N001");
@@ -304,13 +304,25 @@ TEST_F(SettingsSceneTest, TheGiftPopupSendsTheTrimmedCodeAndClosesWithTheAnswer)
     SettingsGiftsPopup::SetRedeemer(nullptr);
     Host().StepSeconds(0.3);
     OpenPage(2);
-    Tap(Widget<UI::Button>(View().Other, "Columns/MorePanel/Content/Gift"));
+    Tap(Widget<UI::Button>(View().Other, "Columns/Right/MorePanel/Content/Gift"));
     Host().StepSeconds(0.3);
     ASSERT_TRUE(popup.IsOpen());
     Tap(*popup.GetNode().Find("Group/Panel/Content/Buttons/Confirm")->GetComponent<UI::Button>());
     EXPECT_EQ(PopupBody(), "Gift codes cannot be redeemed in this version.");
     EXPECT_EQ(PopupManager::Instance()->Title().GetText(), "Redemption Failed");
     EXPECT_FALSE(popup.IsOpen());
+}
+
+TEST_F(SettingsSceneTest, TestPlaySavesAndGoesToItsScene) {
+    Profile::UseSettings([] {
+        Profile edited = Profile::CurrentSettings();
+        edited.HitSoundVolume = 0.5f;
+        return edited;
+    }());
+    Tap(View().TestPlay);
+    ASSERT_TRUE(Host().StepUntil([this] { return ActiveScene() == SceneDatabase::Testplay.Name; }, 10));
+    Profile::ResetCurrentSettings();
+    EXPECT_FLOAT_EQ(Profile::CurrentSettings().HitSoundVolume, 0.5f);
 }
 
 TEST_F(SettingsSceneTest, BackAndEscapeSaveAndReturnToTheSceneThatOpenedTheSettings) {
@@ -324,6 +336,48 @@ TEST_F(SettingsSceneTest, BackAndEscapeSaveAndReturnToTheSceneThatOpenedTheSetti
     ASSERT_TRUE(Host().StepUntil([this] { return ActiveScene() == SceneDatabase::Testplay.Name; }, 10));
     Profile::ResetCurrentSettings();
     EXPECT_FLOAT_EQ(Profile::CurrentSettings().UIVolume, 0.25f) << "stored when leaving";
+}
+
+TEST_F(SettingsSceneTest, TheKeyboardMovesBetweenControlsAndChangesThem) {
+    // The first navigation key shows the focus on the first control; Tab walks on from there.
+    Key(KeyCode::Tab);
+    auto* events = UI::EventSystem::Current();
+    ASSERT_TRUE(events->FocusVisible());
+    EXPECT_EQ(events->Selected(), View().PageButtons[0]);
+    UI::Slider& music = Slider(View().Basic, "Columns/Left/VolumePanel/Content/Music/Slider");
+    events->Focus(&music);
+    Key(KeyCode::LeftArrow);  // a focused slider takes left and right itself
+    EXPECT_FLOAT_EQ(Profile::CurrentSettings().MusicVolume, 0.99f);
+    Key(KeyCode::DownArrow);
+    UI::Slider& hits = Slider(View().Basic, "Columns/Left/VolumePanel/Content/HitSound/Slider");
+    Key(KeyCode::LeftArrow);
+    EXPECT_FLOAT_EQ(Profile::CurrentSettings().HitSoundVolume, 0.99f) << "down reached the next slider";
+    EXPECT_FLOAT_EQ(hits.Value(), 0.99f);
+    // Return on a page button opens its page.
+    events->Focus(View().PageButtons[1]);
+    Key(KeyCode::Return);
+    Host().StepSeconds(0.3);
+    EXPECT_TRUE(View().Gameplay.isOpened());
+}
+
+TEST_F(SettingsSceneTest, TheOtherPageShowsThePrivacyTextAndAChosenLanguageReloadsTheScene) {
+    OpenPage(2);
+    Tap(Widget<UI::Button>(View().Other, "Columns/Right/MorePanel/Content/Privacy"));
+    EXPECT_EQ(PopupManager::Instance()->Title().GetText(), "用户隐私政策");
+    EXPECT_FALSE(PopupBody().empty());
+    Host().StepSeconds(0.3);
+    Tap(*PopupManager::Instance()->SingleButton().button.Get());
+    Host().StepSeconds(0.5);
+
+    Tap(Widget<UI::Button>(View().Other, "Columns/Right/MorePanel/Content/Language"));
+    Host().StepSeconds(0.3);
+    SettingsLanguagePopup& languages = View().LanguagePopup;
+    ASSERT_TRUE(languages.IsOpen());
+    Tap(*languages.GetNode().Find("Group/Panel/Content/Body/Language3")->GetComponent<UI::Button>());
+    EXPECT_EQ(Language::LanguageManager::UsingLanguage(), Language::LanguageType::Japanese);
+    ASSERT_TRUE(Host().StepUntil([this] { return builds_ == 2; }, 30)) << "the scene is built again";
+    Host().Step(2);
+    EXPECT_EQ(Widget<UI::Text>(View().Basic, "Columns/Left/VolumePanel/Content/Heading").GetText(), "音量");
 }
 
 class FirstStartTest : public SettingsSceneTest {
@@ -377,17 +431,17 @@ TEST_F(SettingsSceneTest, AScriptedRunChangesTheSettingsAndTheNextPlayUsesThem) 
     const float speedBefore = Profile::CurrentSettings().GlobalNoteSpeed();
 
     // Music volume: a touch at a quarter of its slider.
-    UI::Slider& music = Slider(View().Basic, "Columns/VolumePanel/Content/Music/Slider");
+    UI::Slider& music = Slider(View().Basic, "Columns/Left/VolumePanel/Content/Music/Slider");
     TapAt(Across(music, 0.25f));
     const float volume = Profile::CurrentSettings().MusicVolume;
     EXPECT_NEAR(volume, 0.25f, 0.02f);
     // Offset +40 ms by its step buttons; note speed to its top by a touch at the right end.
     OpenPage(1);
-    UI::Slider& offset = Slider(View().Gameplay, "Columns/TimingPanel/Content/Offset/Row/Slider");
+    UI::Slider& offset = Slider(View().Gameplay, "Columns/Left/TimingPanel/Content/Offset/Row/Slider");
     auto& up = *offset.GetNode().Parent()->Find("StepUp")->GetComponent<UI::Button>();
     for (int i = 0; i < 40; ++i) Tap(up);
     EXPECT_EQ(ValueText(offset), "+40ms");
-    TapAt(Across(Slider(View().Gameplay, "Columns/TimingPanel/Content/NoteSpeed/Row/Slider"), 0.999f));
+    TapAt(Across(Slider(View().Gameplay, "Columns/Left/NotesPanel/Content/NoteSpeed/Row/Slider"), 0.999f));
     EXPECT_FLOAT_EQ(Profile::CurrentSettings().GlobalNoteSpeed(), 1.5f);
     Tap(View().Back);
     ASSERT_TRUE(Host().StepUntil([this] { return ActiveScene() == SceneDatabase::Home.Name; }, 30));

@@ -88,12 +88,14 @@ float Speaker(V2 p) {
 }
 
 float Note(V2 p) {
-    // A note falling onto its judgement line, with two speed streaks above it.
-    float d = Box(p, {48, 44}, {32, 9}, 8);
-    d = std::min(d, Line(p, {8, 74}, {88, 74}, 6));
-    d = std::min(d, Line(p, {36, 12}, {36, 24}, 5));
-    d = std::min(d, Line(p, {60, 12}, {60, 24}, 5));
-    return d;
+    // An eighth note: a tilted head, its stem and a flag.
+    const V2 head = p - V2{38, 70};
+    const float c = std::cos(-0.35f), sn = std::sin(-0.35f);
+    const V2 turned{head.x * c - head.y * sn, head.x * sn + head.y * c};
+    float d = (Length(V2{turned.x / 16, turned.y / 11}) - 1) * 11;
+    d = std::min(d, Line(p, {51, 66}, {51, 14}));
+    d = std::min(d, Line(p, {51, 14}, {72, 30}));
+    return std::min(d, Line(p, {72, 30}, {70, 48}));
 }
 
 float Gear(V2 p) {

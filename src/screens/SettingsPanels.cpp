@@ -32,7 +32,6 @@
 #include "profile/GlobalUnlockSystem.h"
 #include "profile/LevelDataHelper.h"
 #include "profile/LoopAudio.h"
-#include "profile/SettingsApplier.h"
 #include "profile/TovPrefs.h"
 #include "screens/SettingsAccount.h"
 #include "screens/SettingsControls.h"
@@ -48,6 +47,11 @@ using Utils::TweenHelper;
 namespace Popups = Global::Popup;
 
 namespace {
+
+// The hit-sound choice of a note type (0 Click, 1 Drag, 2 Flick).
+std::string& HitSoundSetting(Profile& settings, int noteType) {
+    return noteType == 0 ? settings.ClickSoundResId : noteType == 1 ? settings.DragSoundResId : settings.FlickSoundResId;
+}
 
 // Runs `step`; a failure is logged and the page goes on without it.
 template <class F>
@@ -138,9 +142,6 @@ void SettingsPanelBasic::OnPanelInit() {
 }
 
 void SettingsPanelBasic::ShowHitSounds() {
-    const auto setting = [](Profile& s, int type) -> std::string& {
-        return type == 0 ? s.ClickSoundResId : type == 1 ? s.DragSoundResId : s.FlickSoundResId;
-    };
     // A stored choice that is not offered, or no longer unlocked, goes back to "Default".
     Profile settings = Profile::CurrentSettings();
     bool reset = false;
@@ -149,7 +150,7 @@ void SettingsPanelBasic::ShowHitSounds() {
         std::vector<std::string>& list = lists_[static_cast<std::size_t>(type)];
         const auto ids = HitSoundIds(noteType);
         list.assign(ids.begin(), ids.end());
-        std::string& id = setting(settings, type);
+        std::string& id = HitSoundSetting(settings, type);
         const bool offered = std::find(list.begin(), list.end(), id) != list.end();
         if (!offered || !TOVAMI::Global::GlobalUnlockSystem::IsHitSoundUnlocked(id, noteType)) {
             reset = reset || id != "Default";
@@ -164,30 +165,26 @@ void SettingsPanelBasic::ShowHitSounds() {
         });
         selector.SetIndex(static_cast<int>(std::find(list.begin(), list.end(), id) - list.begin()), false);
     }
-    if (reset) Profile::Change([&settings, &setting](Profile& s) {
-        for (int type = 0; type < 3; ++type) setting(s, type) = setting(settings, type);
-    });
+    if (reset)
+        Profile::Change([&settings](Profile& s) {
+            for (int type = 0; type < 3; ++type) HitSoundSetting(s, type) = HitSoundSetting(settings, type);
+        });
 }
 
 void SettingsPanelBasic::ChooseHitSound(int type, int position) {
     const std::string_view noteType = HitSoundNoteTypes[static_cast<std::size_t>(type)];
     const std::string id = lists_[static_cast<std::size_t>(type)][static_cast<std::size_t>(position)];
     // The hit-sound manager follows the change and loads the play's sound of that note type.
-    Profile::Change([type, &id](Profile& s) {
-        (type == 0 ? s.ClickSoundResId : type == 1 ? s.DragSoundResId : s.FlickSoundResId) = id;
-    });
+    Profile::Change([type, &id](Profile& s) { HitSoundSetting(s, type) = id; });
     Global::Managers::UISoundManager::Play(HitSoundPreviewKey(noteType, id));
 }
 
 void SettingsPanelBasic::ShowCompletion() {
-    // The difficulty last chosen on the level screen.
-    auto harder = static_cast<Data::LevelHarder>(TOVAMI::Global::TovPrefs::GetInt("LevelSelect_LastHarder", 1));
-    std::int32_t index = 0;
-    try {
-        index = Data::LevelDataHelper::Index(harder);
-    } catch (const std::exception&) {
-        harder = Data::LevelHarder::Easy;
-    }
+    // The difficulty last chosen on the level screen (a single one of Easy … Error, else Easy).
+    const std::int32_t stored = TOVAMI::Global::TovPrefs::GetInt("LevelSelect_LastHarder", 1);
+    const bool single = stored > 0 && stored <= 16 && (stored & (stored - 1)) == 0;
+    const auto harder = single ? static_cast<Data::LevelHarder>(stored) : Data::LevelHarder::Easy;
+    const std::int32_t index = Data::LevelDataHelper::Index(harder);
     for (std::size_t i = 0; i < parts_.DifficultyImages.size(); ++i)
         parts_.DifficultyImages[i]->SetActive(static_cast<std::int32_t>(i) == index);
 
@@ -281,7 +278,7 @@ void SettingsPanelGameplay::OnPanelOpen() {
     musicFade_.Kill();
     openedAt_ = App().GetTime().GameTimeAsDouble();
     lastBeat_ = 0;
-    started_ = false;
+    started_ = musicStarted_ = false;
     previewing_ = true;
     parts_.Preview.Root.SetActive(true);
 }
@@ -305,24 +302,30 @@ void SettingsPanelGameplay::ClosePreview() {
     }
     parts_.Preview.Root.SetActive(isOpened());
     lastBeat_ = 0;
-    started_ = false;
+    started_ = musicStarted_ = false;
 }
 
 void SettingsPanelGameplay::LateUpdate() {
     if (!previewing_) return;
     const Profile& settings = Profile::CurrentSettings();
-    if (!started_) {
-        started_ = true;
-        // The music's bars line up with the beats: it starts 6/7 s in, on the audio clock.
-        if (music_ && musicClip_ && musicClip_->IsDone() && musicClip_->Asset()) {
-            musicFade_.Kill();
-            if (music_->Clip() != musicClip_->Asset()) music_->SetClip(musicClip_->Asset());
-            music_->SetLoop(true);
-            music_->SetVolume(settings.MusicVolume);
-            music_->PlayScheduled(music_->GetMixer().DspTime() + MusicDelay);
+    const double t = App().GetTime().GameTimeAsDouble() - openedAt_;
+    started_ = true;
+    if (!musicStarted_ && music_ && musicClip_ && musicClip_->IsDone() && musicClip_->Asset()) {
+        // The music's bars line up with the beats: it starts 6/7 s after the page opened, on the
+        // audio clock (a clip that came late joins at the place it would have reached).
+        musicStarted_ = true;
+        musicFade_.Kill();
+        const Engine::Audio::ClipPtr& clip = musicClip_->Asset();
+        if (music_->Clip() != clip) music_->SetClip(clip);
+        music_->SetLoop(true);
+        music_->SetVolume(settings.MusicVolume);
+        if (t <= MusicDelay) {
+            music_->PlayScheduled(music_->GetMixer().DspTime() + (MusicDelay - t));
+        } else {
+            music_->SetTime(static_cast<float>(std::fmod(t - MusicDelay, static_cast<double>(clip->Length()))));
+            music_->Play();
         }
     }
-    const double t = App().GetTime().GameTimeAsDouble() - openedAt_;
     const double offset = settings.ChartOffsetReal();
     const int group = (lastBeat_ + 1) / 8 * 8;
     const auto due = [offset](int beat) { return beat * BeatSeconds + offset; };

@@ -179,7 +179,8 @@ private:
     float previewNoteSpeed_ = 1;
     double openedAt_ = 0;  // game time
     int lastBeat_ = 0;
-    bool started_ = false;
+    bool started_ = false;       // the preview ran a frame since the page opened
+    bool musicStarted_ = false;
     bool previewing_ = false;
 };
 

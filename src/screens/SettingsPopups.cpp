@@ -1,14 +1,14 @@
 #include "screens/SettingsPopups.h"
 
-#include <algorithm>
-#include <cctype>
-#include <memory>
+#include <exception>
+#include <string>
 
 #include "common/GameTheme.h"
 #include "common/PopupManager.h"
 #include "common/TweenHelper.h"
 #include "common/UserAvatarManager.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Widgets.h"
 #include "localisation/LanguageManager.h"
@@ -193,13 +193,6 @@ SettingsGiftsPopup::Redeemer& RedeemerSlot() {
     static SettingsGiftsPopup::Redeemer redeemer = &SettingsGiftsPopup::RedemptionNotAvailable;
     return redeemer;
 }
-
-std::string Trimmed(const std::string& text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto begin = std::find_if_not(text.begin(), text.end(), blank);
-    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), blank).base();
-    return {begin, end};
-}
 }  // namespace
 
 void SettingsGiftsPopup::SetRedeemer(Redeemer redeemer) {
@@ -233,7 +226,7 @@ void SettingsGiftsPopup::Confirm() {
     parts_.Frame.Group.SetInteractable(false);
     const int request = ++request_;
     Engine::WeakRef<SettingsGiftsPopup> self(this);
-    RedeemerSlot()(Trimmed(parts_.Code.Value()), [self, request](std::vector<GiftItem> gifts) {
+    RedeemerSlot()(std::string(Engine::TrimWhiteSpace(parts_.Code.Value())), [self, request](std::vector<GiftItem> gifts) {
         SettingsGiftsPopup* popup = self.Get();
         if (!popup || popup->request_ != request) return;
         if (popup->afterLaunch_) popup->afterLaunch_(std::move(gifts));

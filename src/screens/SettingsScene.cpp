@@ -1,15 +1,15 @@
 #include "screens/SettingsScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "common/FingerDetector.h"
 #include "common/GameTheme.h"
-#include "common/PopupManager.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
-#include "engine/Log.h"
 #include "engine/Renderers.h"
 #include "engine/Resources.h"
 #include "engine/ScreenManager.h"
@@ -37,12 +37,11 @@ namespace UI = Engine::UI;
 using Build::TextRole;
 using Engine::Color;
 using Engine::Node;
-using Engine::Vector2;
+using Engine::TextAnchor;
 using Engine::Vector3;
 using Language::LanguageManager;
 using UI::Anchor;
 using UI::LayoutAxis;
-using Engine::TextAnchor;
 
 std::string Tr(std::string_view key) { return LanguageManager::Translate(key); }
 
@@ -117,6 +116,11 @@ Feedback BuildFeedback(Node& managers) {
     return {state, effects, sounds, haptics};
 }
 
+// The height of the camera's view at `distance` in front of it, world units.
+float ViewHeight(const Engine::Camera& camera, float distance) {
+    return 2 * distance * std::tan(camera.FieldOfView() * 0.5f * std::numbers::pi_v<float> / 180);
+}
+
 // The backdrop fills the camera's view behind everything, so that the preview lane, drawn by the
 // camera, shows between the page's panels.
 class BackdropFit final : public Engine::Component {
@@ -125,7 +129,7 @@ public:
 
 protected:
     void LateUpdate() override {
-        const float height = 2 * distance_ * std::tan(camera_.FieldOfView() * 0.5f * 3.14159265f / 180);
+        const float height = ViewHeight(camera_, distance_);
         GetNode().SetLocalPosition({0, 0, distance_});
         GetNode().SetLocalScale({height * camera_.Aspect(), height, 1});
     }
@@ -157,7 +161,7 @@ protected:
         const float lineY = rect.Y + LineInset * pixelsPerCanvas;
         const Vector3 line = camera_.ScreenToWorldPoint(Vector3(rect.X + rect.Width * 0.5f, lineY, distance));
         const float screenHeight = std::max(static_cast<float>(App().GetScreen().Height), 1.0f);
-        const float worldPerPixel = 2 * distance * std::tan(camera_.FieldOfView() * 0.5f * 3.14159265f / 180) / screenHeight;
+        const float worldPerPixel = ViewHeight(camera_, distance) / screenHeight;
         const float pixelsPerUnit = rect.Width * 0.9f / LaneWidth;
         GetNode().SetPosition(line);
         GetNode().SetLocalScale(Vector3(worldPerPixel * pixelsPerUnit));
@@ -266,11 +270,13 @@ SliderExtended& SliderRow(Node& column, std::string name, const std::string& lab
         Build::LayoutOf(slider).SetFlexible({1, 0});
         up = &Build::AddButton(*holder, "StepUp", "+", Build::ButtonStyle::Secondary);
         Build::LayoutOf(*up).SetPreferredSize({64, 64});
-        // The value stays on the line of the name, above the row.
-        slider.GetNode().Find("Value")->GetComponent<UI::Text>()->GetRect().Place(Anchor::TopRight, {84, 16}, {200, 40});
-        slider.GetNode().Find("Value")->GetComponent<UI::Text>()->GetRect().SetPivot({1, 0});
     }
     UI::Text& value = *slider.GetNode().Find("Value")->GetComponent<UI::Text>();
+    if (stepButtons) {
+        // The value stays on the line of the name, above the row's "+" button.
+        value.GetRect().Place(Anchor::TopRight, {84, 16}, {200, 40});
+        value.GetRect().SetPivot({1, 0});
+    }
     SliderExtended& extended = slider.GetNode().AddComponent<SliderExtended>();
     extended.Init({slider, value, down, up}, mode, start, end, step);
     return extended;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,7 @@ struct Language {
     LanguageType Type;
     const char* Name;
 };
+void PrintTo(const Language& language, std::ostream* out) { *out << language.Name; }
 
 class SettingsPictures : public ::testing::TestWithParam<Language> {
 protected:

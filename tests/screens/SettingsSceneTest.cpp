@@ -420,15 +420,24 @@ TEST_F(SettingsSceneTest, AScriptedRunChangesTheSettingsAndTheNextPlayUsesThem) 
         return std::shared_ptr<Data::LevelData>();
     }();
     ASSERT_TRUE(level);
-    const auto firstNoteTime = [&level] {
-        const auto chart = Data::LevelDataHelper::LoadChart(*level, Data::LevelHarder::Easy);
-        float first = 1e9f;
-        for (const auto& track : *chart->Tracks)
-            for (const auto& note : *track.Notes) first = std::min(first, note.HitTime);
-        return first;
+    // What a play reads: the first note's time, and the speed of the notes that follow the
+    // player's note speed.
+    struct Reading {
+        float FirstNote = 1e9f;
+        double Speed = 0;
     };
-    const float before = firstNoteTime();
-    const float speedBefore = Profile::CurrentSettings().GlobalNoteSpeed();
+    const auto read = [&level] {
+        const auto chart = Data::LevelDataHelper::LoadChart(*level, Data::LevelHarder::Easy);
+        Reading reading;
+        for (const auto& track : *chart->Tracks)
+            for (const auto& note : *track.Notes) {
+                reading.FirstNote = std::min(reading.FirstNote, note.HitTime);
+                if (!track.NoteSpeedFixing) reading.Speed += note.LocalSpeed;
+            }
+        return reading;
+    };
+    const Reading before = read();
+    ASSERT_GT(before.Speed, 0);
 
     // Music volume: a touch at a quarter of its slider.
     UI::Slider& music = Slider(View().Basic, "Columns/Left/VolumePanel/Content/Music/Slider");
@@ -448,8 +457,9 @@ TEST_F(SettingsSceneTest, AScriptedRunChangesTheSettingsAndTheNextPlayUsesThem) 
 
     // The next play reads its chart with the new offset and note speed, and plays at the volume.
     Profile::ResetCurrentSettings();  // as stored
-    EXPECT_NEAR(firstNoteTime() - before, 0.04f, 1e-4f) << "the notes come 40 ms later";
-    EXPECT_GT(Profile::CurrentSettings().GlobalNoteSpeed(), speedBefore);
+    const Reading after = read();
+    EXPECT_NEAR(after.FirstNote - before.FirstNote, 0.04f, 1e-4f) << "the notes come 40 ms later";
+    EXPECT_NEAR(after.Speed / before.Speed, 1.5, 1e-4) << "at the new note speed";
     level->UsingLevelHarder = Data::LevelHarder::Easy;
     ASSERT_TRUE(Data::LevelDataHelper::LoadMusicClipImmediate(*level));
     Gameplay::PlayHandOff::RequestPlay(level);

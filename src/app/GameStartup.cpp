@@ -4,6 +4,7 @@
 
 #include "app/GameLaunch.h"
 #include "app/GameScenes.h"
+#include "app/OnlineWiring.h"
 #include "common/SceneDatabase.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -55,6 +56,7 @@ private:
 
 void InstallGame(Engine::Application& app) {
     Global::GameServices::Install(app);
+    WireOnlineIntoScreens();
     GameUI::BuildTransitionManager(app);
     RegisterGameScenes(app.GetScenes());
 }

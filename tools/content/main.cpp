@@ -35,6 +35,7 @@
 #include "SelectionArt.h"
 #include "UiArt.h"
 #include "Png.h"
+#include "SettingsContent.h"
 #include "Sounds.h"
 #include "SplashClips.h"
 #include "Synth.h"
@@ -574,6 +575,7 @@ int main(int argc, char** argv) {
         WriteLoadingPictures(options.Out / "Textures/Loading");
         WriteHomePictures(options.Out / "Textures/Home");
         WriteSelectionPictures(options.Out / "Textures/Selection");
+        WriteSettingsContent(options.Out, kRate);
         for (auto& worker : workers) worker.join();
         if (!errors.empty()) throw std::runtime_error(errors.front());
 

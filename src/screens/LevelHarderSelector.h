@@ -1,7 +1,8 @@
 #pragma once
 // The difficulty selector of the level panel: one two-state button per difficulty (button i for
-// the flag 1 << i: Easy, Parallel, Rhythm, Havoc), of which only those the selected level offers
-// are shown and the current difficulty's is on. The current difficulty is kept in the profile
+// the flag 1 << i: Easy, Parallel, Rhythm, Havoc, and Error, which only the levels that have an
+// Error chart show), of which only those the selected level offers are shown and the current
+// difficulty's is on. The current difficulty is kept in the profile
 // ("LevelSelect_LastHarder") and read once per run.
 
 #include <array>
@@ -25,7 +26,7 @@ namespace TOVAMI::GameUI::Central {
 
 class LevelHarderSelector final : public Utils::Singleton::SceneSingleton<LevelHarderSelector> {
 public:
-    static constexpr int ButtonCount = 4;
+    static constexpr int ButtonCount = 5;
     static constexpr float ButtonOffset = -125;  // canvas units between two buttons
     static constexpr float AnimSeconds = 0.25f;
     static constexpr std::string_view LastHarderKey = "LevelSelect_LastHarder";
